@@ -1,0 +1,69 @@
+#include "lumo/traits.h"
+
+#include <algorithm>
+#include <array>
+
+#include "lumo/platform.h"
+
+namespace lumo {
+
+namespace {
+
+// The host executable and its wide callback, found on the first wide call that
+// succeeds. Excel calls the add-in on its main thread only, so no lock.
+struct WideCallCache {
+    void* module = nullptr;
+    MdCallBack12Proc callback = nullptr;
+};
+
+WideCallCache& wide_call_cache()
+{
+    static WideCallCache cache;
+    return cache;
+}
+
+MdCallBack12Proc wide_callback()
+{
+    WideCallCache& cache = wide_call_cache();
+    if (!cache.callback) {
+        cache.module = platform::executable_module();
+        if (cache.module)
+            cache.callback = reinterpret_cast<MdCallBack12Proc>(platform::find_procedure(cache.module, "MdCallBack12"));
+    }
+    return cache.callback;
+}
+
+}  // namespace
+
+int traits<XLOPER>::Excelv(int xlfn, XLOPER* result, int count, XLOPER** opers)
+{
+    return platform::excel4v(xlfn, result, count, opers);
+}
+
+int traits<XLOPER>::Excel(int xlfn, XLOPER* result, std::initializer_list<XLOPER*> opers)
+{
+    std::size_t count = opers.size();
+    ensure(count <= limits<XLOPER>::maxargs);
+    std::array<XLOPER*, limits<XLOPER>::maxargs> array{};
+    std::copy(opers.begin(), opers.end(), array.begin());
+    return Excelv(xlfn, result, static_cast<int>(count), array.data());
+}
+
+int traits<XLOPER12>::Excelv(int xlfn, XLOPER12* result, int count, XLOPER12** opers)
+{
+    MdCallBack12Proc callback = wide_callback();
+    if (!callback)
+        return xlretFailed;
+    return callback(xlfn, count, opers, result);
+}
+
+int traits<XLOPER12>::Excel(int xlfn, XLOPER12* result, std::initializer_list<XLOPER12*> opers)
+{
+    std::size_t count = opers.size();
+    ensure(count <= limits<XLOPER12>::maxargs);
+    std::array<XLOPER12*, limits<XLOPER12>::maxargs> array{};
+    std::copy(opers.begin(), opers.end(), array.begin());
+    return Excelv(xlfn, result, static_cast<int>(count), array.data());
+}
+
+}  // namespace lumo

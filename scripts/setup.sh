@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what building and testing the add-in needs on a Debian 12 machine.
+# Idempotent: does nothing when every package is already there.
+set -euo pipefail
+
+packages=(cmake g++ make ninja-build googletest libgtest-dev libbenchmark-dev
+          mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+          wine wine32:i386 wine64 clang libclang-rt-dev
+          libpcre2-dev libre2-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing packages (${missing[*]}); run this script as root" >&2
+  exit 1
+fi
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

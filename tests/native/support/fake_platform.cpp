@@ -1,0 +1,140 @@
+#include "fake_platform.h"
+
+#include <cstring>
+#include <set>
+
+#include "lumo/platform.h"
+
+namespace fake {
+
+namespace {
+
+std::set<char*>& handed_out()
+{
+    static std::set<char*> blocks;
+    return blocks;
+}
+
+}  // namespace
+
+Platform& platform()
+{
+    static Platform p;
+    return p;
+}
+
+void reset()
+{
+    platform() = Platform{};
+}
+
+char* excel_string(const std::string& text)
+{
+    char* block = new char[text.size() + 1];
+    block[0] = static_cast<char>(text.size());
+    std::memcpy(block + 1, text.data(), text.size());
+    handed_out().insert(block);
+    return block;
+}
+
+int outstanding()
+{
+    return static_cast<int>(handed_out().size());
+}
+
+}  // namespace fake
+
+namespace lumo::platform {
+
+int excel4v(int xlfn, XLOPER* result, int count, XLOPER** opers)
+{
+    fake::Call call{xlfn, {}};
+    for (int i = 0; i < count; ++i)
+        call.args.emplace_back(*opers[i]);
+    fake::platform().calls.push_back(call);
+    if (xlfn == xlFree) {
+        for (int i = 0; i < count; ++i) {
+            if (opers[i]->xltype == (xltypeStr | xlbitXLFree) || opers[i]->xltype == xltypeStr) {
+                if (fake::handed_out().erase(opers[i]->val.str))
+                    delete[] opers[i]->val.str;
+            }
+        }
+        return xlretSuccess;
+    }
+    if (fake::platform().answer)
+        return fake::platform().answer(xlfn, result, count, opers);
+    if (result)
+        result->xltype = xltypeNil;
+    return xlretSuccess;
+}
+
+int xlcallver()
+{
+    return fake::platform().version;
+}
+
+void* executable_module()
+{
+    return &fake::platform();
+}
+
+void* find_procedure(void*, const char* name)
+{
+    ++fake::platform().lookups12;
+    if (std::strcmp(name, "MdCallBack12") != 0)
+        return nullptr;
+    return reinterpret_cast<void*>(fake::platform().callback12);
+}
+
+int message_box(const char* text, const char* caption, unsigned style)
+{
+    fake::platform().boxes.push_back({text, caption, style});
+    return fake::platform().answer_box;
+}
+
+namespace {
+
+std::string& key_name(key_handle key)
+{
+    return *static_cast<std::string*>(key);
+}
+
+}  // namespace
+
+long reg_create_key(key_handle, const char* subkey, std::uint32_t, std::uint32_t, key_handle* result)
+{
+    if (fake::platform().create_key_status != 0)
+        return fake::platform().create_key_status;
+    *result = new std::string(subkey);
+    return 0;
+}
+
+long reg_query_value(key_handle key, const char* name, std::uint32_t* type, unsigned char* data, std::uint32_t* size)
+{
+    auto& registry = fake::platform().registry;
+    auto it = registry.find(key_name(key) + "\\" + name);
+    if (it == registry.end())
+        return 2;  // ERROR_FILE_NOT_FOUND
+    *type = it->second.type;
+    if (it->second.data.size() > *size) {
+        *size = static_cast<std::uint32_t>(it->second.data.size());
+        return 234;  // ERROR_MORE_DATA
+    }
+    std::memcpy(data, it->second.data.data(), it->second.data.size());
+    *size = static_cast<std::uint32_t>(it->second.data.size());
+    return 0;
+}
+
+long reg_set_value(key_handle key, const char* name, std::uint32_t type, const unsigned char* data, std::uint32_t size)
+{
+    fake::platform().registry[key_name(key) + "\\" + name] = {type, {data, data + size}};
+    return 0;
+}
+
+long reg_close_key(key_handle key)
+{
+    delete static_cast<std::string*>(key);
+    return 0;
+}
+
+}  // namespace lumo::platform
