@@ -1,5 +1,4 @@
 #include "lumo/oper.h"
-#include "lumo/platform.h"
 #include <regex>
 
 extern "C" OPER* LUMO_STDCALL lumo_regex_search(const char* subject, const char* pattern, std::int32_t)
@@ -12,4 +11,3 @@ extern "C" OPER* LUMO_STDCALL lumo_regex_search(const char* subject, const char*
         result = OPER(lumo::xlerr{xlerrNull});
     return &result;
 }
-extern "C" int LUMO_STDCALL lumo_probe() { return lumo::platform::xlcallver(); }
