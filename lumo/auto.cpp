@@ -1,6 +1,92 @@
+// The entry points through which Excel opens, closes, adds and removes the
+// add-in. Every failure is caught here, shown in Excel's alert and answered
+// with 0: no exception reaches Excel.
+#include "lumo/auto.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "lumo/excel.h"
 #include "lumo/platform.h"
-extern "C" int LUMO_STDCALL xlAutoOpen() { return 1; }
-extern "C" int LUMO_STDCALL xlAutoClose() { return 1; }
-extern "C" int LUMO_STDCALL xlAutoAdd() { return 1; }
-extern "C" int LUMO_STDCALL xlAutoRemove() { return 1; }
-extern "C" int LUMO_STDCALL lumo_XLCallVer() { return lumo::platform::xlcallver(); }
+#include "lumo/register.h"
+
+using lumo::Add;
+using lumo::Auto;
+using lumo::Close;
+using lumo::Open;
+using lumo::OpenAfter;
+using lumo::Remove;
+using lumo::RemoveBefore;
+
+namespace {
+
+constexpr int excel2007 = 0x0C00;
+
+bool has_wide_interface()
+{
+    return lumo::platform::xlcallver() >= excel2007;
+}
+
+int report(const char* what)
+{
+    try {
+        std::string text(what);
+        if (text.size() > lumo::limits<XLOPER>::maxchars)
+            text.resize(lumo::limits<XLOPER>::maxchars);
+        OPER message(text.c_str());
+        lumo::Excel(xlcAlert, message);
+    }
+    catch (...) {
+        // The alert itself failed: the entry point still answers 0.
+    }
+    return 0;
+}
+
+template <class Steps>
+int entry_point(Steps steps)
+{
+    try {
+        steps();
+        return 1;
+    }
+    catch (const std::exception& e) {
+        return report(e.what());
+    }
+    catch (...) {
+        return report("An unexpected failure occurred.");
+    }
+}
+
+}  // namespace
+
+extern "C" int LUMO_STDCALL xlAutoOpen()
+{
+    return entry_point([] {
+        ensure(Auto<Open>::Call());
+        ensure(AddIn::Register());
+        if (has_wide_interface())
+            ensure(AddIn12::Register());
+        ensure(Auto<OpenAfter>::Call());
+    });
+}
+
+extern "C" int LUMO_STDCALL xlAutoClose()
+{
+    return entry_point([] { ensure(Auto<Close>::Call()); });
+}
+
+extern "C" int LUMO_STDCALL xlAutoAdd()
+{
+    return entry_point([] { ensure(Auto<Add>::Call()); });
+}
+
+extern "C" int LUMO_STDCALL xlAutoRemove()
+{
+    return entry_point([] {
+        ensure(Auto<RemoveBefore>::Call());
+        if (has_wide_interface())
+            ensure(AddIn12::Unregister());
+        ensure(AddIn::Unregister());
+        ensure(Auto<Remove>::Call());
+    });
+}
