@@ -9,10 +9,22 @@ namespace fake {
 
 namespace {
 
-std::set<char*>& handed_out()
+std::set<void*>& handed_out()
 {
-    static std::set<char*> blocks;
+    static std::set<void*> blocks;
     return blocks;
+}
+
+void give_back(const XLOPER& x)
+{
+    if (x.xltype == xltypeStr && handed_out().erase(x.val.str)) {
+        delete[] x.val.str;
+    }
+    else if (x.xltype == xltypeMulti && handed_out().erase(x.val.array.lparray)) {
+        for (std::size_t k = 0; k < size(x); ++k)
+            give_back(x.val.array.lparray[k]);
+        delete[] x.val.array.lparray;
+    }
 }
 
 }  // namespace
@@ -37,6 +49,23 @@ char* excel_string(const std::string& text)
     return block;
 }
 
+XLOPER excel_array(const OPER& value)
+{
+    XLOPER x;
+    x.xltype = xltypeMulti;
+    x.val.array.rows = static_cast<std::uint16_t>(value.rows());
+    x.val.array.columns = static_cast<std::uint16_t>(value.columns());
+    x.val.array.lparray = new XLOPER[value.size()];
+    handed_out().insert(x.val.array.lparray);
+    for (std::size_t k = 0; k < value.size(); ++k) {
+        const XLOPER& element = value[k];
+        x.val.array.lparray[k] = element;
+        if (element.xltype == xltypeStr)
+            x.val.array.lparray[k].val.str = excel_string(std::string(lumo::text_view(element)));
+    }
+    return x;
+}
+
 int outstanding()
 {
     return static_cast<int>(handed_out().size());
@@ -53,12 +82,8 @@ int excel4v(int xlfn, XLOPER* result, int count, XLOPER** opers)
         call.args.emplace_back(*opers[i]);
     fake::platform().calls.push_back(call);
     if (xlfn == xlFree) {
-        for (int i = 0; i < count; ++i) {
-            if (opers[i]->xltype == (xltypeStr | xlbitXLFree) || opers[i]->xltype == xltypeStr) {
-                if (fake::handed_out().erase(opers[i]->val.str))
-                    delete[] opers[i]->val.str;
-            }
-        }
+        for (int i = 0; i < count; ++i)
+            fake::give_back(*opers[i]);
         return xlretSuccess;
     }
     if (fake::platform().answer)

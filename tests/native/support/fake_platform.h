@@ -51,6 +51,8 @@ void reset();
 // A counted string that the fake hands out as if Excel had allocated it; xlFree
 // gives it back. outstanding() counts what was never given back.
 char* excel_string(const std::string& text);
+// The same for an array, given as a copy of a value (numbers, texts, empties).
+XLOPER excel_array(const OPER& value);
 int outstanding();
 
 }  // namespace fake

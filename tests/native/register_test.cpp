@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "lumo/auto.h"
+#include "lumo/register.h"
+#include "support/fake_excel.h"
+
+extern "C" int LUMO_STDCALL xlAutoOpen();
+extern "C" int LUMO_STDCALL xlAutoClose();
+extern "C" int LUMO_STDCALL xlAutoAdd();
+extern "C" int LUMO_STDCALL xlAutoRemove();
+
+namespace {
+
+// Hooks of this test program, steered by the tests.
+int close_answer = 1;
+std::string add_failure;
+int close_hook()
+{
+    return close_answer;
+}
+int add_hook()
+{
+    if (!add_failure.empty())
+        throw std::runtime_error(add_failure);
+    return 1;
+}
+lumo::Auto<lumo::Close> closing(close_hook);
+lumo::Auto<lumo::Add> adding(add_hook);
+AddIn extra(lumo::XArgs<XLOPER>("R", "_extra@0", "EXTRA").Category("Tests").FunctionHelp("help"));
+
+std::vector<std::string> registrable_procedures()
+{
+    std::vector<std::string> names;
+    for (const lumo::XArgs<XLOPER>* args : AddIn::List()) {
+        if (lumo::registers_with_excel(*args))
+            names.push_back(fake::text_of((*args)[1]));
+    }
+    return names;
+}
+
+std::vector<std::string> registered_procedures()
+{
+    std::vector<std::string> names;
+    for (const fake::Call& call : fake::calls_of(xlfRegister))
+        names.push_back(fake::text_of(call.args[1]));
+    return names;
+}
+
+class Registration : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake::reset();
+        fake::act_like_excel();
+        close_answer = 1;
+        add_failure.clear();
+    }
+    void TearDown() override { EXPECT_EQ(fake::outstanding(), 0) << "Excel memory not given back"; }
+};
+
+TEST_F(Registration, OpenRegistersFunctionsAndCommandsInListOrder)
+{
+    ASSERT_FALSE(registrable_procedures().empty());
+    EXPECT_EQ(xlAutoOpen(), 1);
+    EXPECT_EQ(registered_procedures(), registrable_procedures());
+    for (const fake::Call& call : fake::calls_of(xlfRegister))
+        EXPECT_EQ(fake::text_of(call.args[0]), fake::addin_path);
+    EXPECT_TRUE(fake::alerts().empty());
+}
+
+TEST_F(Registration, StandAloneTopicIsPassedOverWithTrue)
+{
+    lumo::XArgs<XLOPER> topic("Regex");
+    EXPECT_EQ(lumo::Register(topic), OPER(true));
+    EXPECT_TRUE(fake::platform().calls.empty());
+}
+
+TEST_F(Registration, RefusedProcedureStopsTheWalkWithTwoAlerts)
+{
+    std::vector<std::string> procedures = registrable_procedures();
+    ASSERT_GE(procedures.size(), 2u);
+    fake::act_like_excel(procedures[0]);
+    EXPECT_EQ(xlAutoOpen(), 0);
+    EXPECT_EQ(registered_procedures(), std::vector<std::string>{procedures[0]});
+    ASSERT_EQ(fake::alerts().size(), 2u);
+    EXPECT_EQ(fake::alerts()[0], procedures[0] + ": failed to register.\nDid you forget #pragma LUMOEXPORT?");
+    EXPECT_NE(fake::alerts()[1].find("function: xlAutoOpen\nensure: \"AddIn::Register()\" failed"), std::string::npos)
+        << fake::alerts()[1];
+    EXPECT_NE(fake::alerts()[1].find("file: lumo/auto.cpp"), std::string::npos);
+}
+
+TEST_F(Registration, FailedReturnCodeAlertsButKeepsTrue)
+{
+    lumo::XArgs<XLOPER> f("R", "_f@0", "F");
+    fake::platform().answer = [inner = fake::platform().answer](int xlfn, XLOPER* r, int n, XLOPER** o) {
+        return xlfn == xlfRegister ? xlretInvXloper : inner(xlfn, r, n, o);
+    };
+    EXPECT_EQ(lumo::Register(f), OPER(true));
+    ASSERT_EQ(fake::alerts().size(), 1u);
+    EXPECT_EQ(fake::alerts()[0], "_f@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
+}
+
+TEST_F(Registration, TextResultIsAFailureAndGivenBack)
+{
+    lumo::XArgs<XLOPER> f("R", "_f@0", "F");
+    fake::platform().answer = [inner = fake::platform().answer](int xlfn, XLOPER* r, int n, XLOPER** o) {
+        if (xlfn != xlfRegister)
+            return inner(xlfn, r, n, o);
+        r->xltype = xltypeStr;
+        r->val.str = fake::excel_string("odd");
+        return xlretSuccess;
+    };
+    try {
+        lumo::Register(f);
+        FAIL();
+    }
+    catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("ensure: \"x.xltype != xltypeStr && x.xltype != xltypeMulti\" failed"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(Registration, BuildFailureIsReportedWhenOpening)
+{
+    lumo::XArgs<XLOPER> broken("_c@0", "C");
+    broken.AddArg("C", "x", "h");
+    try {
+        lumo::Register(broken);
+        FAIL();
+    }
+    catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("xltype == xltypeStr"), std::string::npos);
+    }
+}
+
+TEST_F(Registration, RemoveUnregistersWhatOpenRegistered)
+{
+    EXPECT_EQ(xlAutoRemove(), 1);
+    auto ids = fake::calls_of(xlfRegisterId);
+    std::vector<std::string> asked;
+    for (const fake::Call& call : ids) {
+        EXPECT_EQ(fake::text_of(call.args[0]), fake::addin_path);
+        asked.push_back(fake::text_of(call.args[1]));
+    }
+    EXPECT_EQ(asked, registrable_procedures()) << "stand-alone topics are skipped";
+    auto unregistered = fake::calls_of(xlfUnregister);
+    ASSERT_EQ(unregistered.size(), asked.size());
+    EXPECT_EQ(unregistered[0].args[0], OPER(7.0));
+    EXPECT_TRUE(fake::calls_of(xlfRegister).empty()) << "the hidden re-registration calls nothing";
+}
+
+TEST_F(Registration, FailedRegisterIdStopsRemoving)
+{
+    fake::platform().answer = [inner = fake::platform().answer](int xlfn, XLOPER* r, int n, XLOPER** o) {
+        return xlfn == xlfRegisterId ? xlretFailed : inner(xlfn, r, n, o);
+    };
+    EXPECT_EQ(xlAutoRemove(), 0);
+    EXPECT_EQ(fake::calls_of(xlfRegisterId).size(), 1u);
+    ASSERT_EQ(fake::alerts().size(), 2u);
+    EXPECT_EQ(fake::alerts()[0], registrable_procedures()[0] + ": failed to unregister.\n");
+    EXPECT_NE(fake::alerts()[1].find("ensure: \"AddIn::Unregister()\" failed"), std::string::npos);
+}
+
+TEST_F(Registration, EmptyWideListCallsNothing)
+{
+    EXPECT_EQ(AddIn12::Register(), 1);
+    EXPECT_EQ(AddIn12::Unregister(), 1);
+    EXPECT_TRUE(fake::platform().calls.empty());
+}
+
+TEST_F(Registration, HookAnswersDecideTheEntryPoint)
+{
+    close_answer = 5;
+    EXPECT_EQ(xlAutoClose(), 1) << "any value but 0 is success";
+    EXPECT_EQ(lumo::Auto<lumo::Close>::Call(), 5);
+    EXPECT_TRUE(fake::alerts().empty());
+    close_answer = 0;
+    EXPECT_EQ(xlAutoClose(), 0);
+    ASSERT_EQ(fake::alerts().size(), 1u);
+    EXPECT_NE(fake::alerts()[0].find("function: xlAutoClose\nensure: \"Auto<Close>::Call()\" failed"),
+              std::string::npos);
+    EXPECT_TRUE(fake::calls_of(xlfRegister).empty()) << "closing registers nothing";
+}
+
+TEST_F(Registration, LongFailureIsCutForTheAlertAndFailingAlertStillAnswersZero)
+{
+    add_failure = std::string(300, 'y');
+    EXPECT_EQ(xlAutoAdd(), 0);
+    ASSERT_EQ(fake::alerts().size(), 1u);
+    EXPECT_EQ(fake::alerts()[0], std::string(255, 'y'));
+
+    fake::platform().answer = [](int, XLOPER*, int, XLOPER**) { return xlretFailed; };
+    EXPECT_EQ(xlAutoAdd(), 0);
+}
+
+TEST_F(Registration, OpenTwiceRebuildsIdenticalHelpTopics)
+{
+    EXPECT_EQ(xlAutoOpen(), 1);
+    std::vector<fake::Call> first = fake::calls_of(xlfRegister);
+    fake::platform().calls.clear();
+    EXPECT_EQ(xlAutoOpen(), 1);
+    std::vector<fake::Call> second = fake::calls_of(xlfRegister);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(first[i].args.size(), second[i].args.size());
+        if (first[i].args.size() > 8) {
+            EXPECT_EQ(first[i].args[8], second[i].args[8]);
+        }
+    }
+}
+
+}  // namespace
