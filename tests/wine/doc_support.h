@@ -1,0 +1,145 @@
+// Helpers of the documentation generator's Windows tests: a scratch directory
+// per test, whole-file reads, the help-tool stand-ins installed into a
+// throwaway ProgramFiles tree, and the system's text for an error code.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace doc_test {
+
+namespace fs = std::filesystem;
+
+// The directory of the running test program, where the build puts the
+// stand-ins, the add-in and the Excel stand-in.
+inline fs::path build_directory()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+}
+
+inline std::string read(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline void write(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Whether a failure message is the framework's failed condition in that
+// source file and function (the line is wherever the check sits).
+inline testing::AssertionResult is_ensure(const std::string& message, const std::string& file,
+                                          const std::string& function, const std::string& condition)
+{
+    std::string head = "file: " + file + "\nline: ";
+    std::string tail = "\nfunction: " + function + "\nensure: \"" + condition + "\" failed";
+    bool matches = message.size() > head.size() + tail.size() && message.compare(0, head.size(), head) == 0 &&
+                   message.compare(message.size() - tail.size(), tail.size(), tail) == 0 &&
+                   message.find_first_not_of("0123456789", head.size()) == message.size() - tail.size();
+    if (matches)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "message:\n" << message << "\nexpected " << head << "<line>" << tail;
+}
+
+// FormatMessageA's text for an error code, as the system gives it.
+inline std::string system_text(DWORD code)
+{
+    char* buffer = nullptr;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
+        LANG_USER_DEFAULT, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text(buffer, length);
+    LocalFree(buffer);
+    return text;
+}
+
+// A fresh directory under the temporary directory, made the current
+// directory for the test and removed afterwards.
+class Scratch {
+public:
+    Scratch()
+    {
+        char base[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, base);
+        static int count = 0;
+        path_ = fs::path(base) / ("lumo-doc-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        previous_ = fs::current_path();
+        fs::current_path(path_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch()
+    {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+        fs::remove_all(path_, ignored);
+    }
+
+    const fs::path& path() const { return path_; }
+    // The Windows form of a path below the scratch directory.
+    std::string operator/(const std::string& relative) const { return (path_ / relative).string(); }
+
+private:
+    fs::path path_;
+    fs::path previous_;
+};
+
+// The stand-in executables by the name of the tool they stand for.
+inline const char* const tool_names[] = {"BuildAssembler", "ChmBuilder", "DBCSFix", "hhc"};
+
+// The throwaway ProgramFiles tree that LUMO.DOC expects, below root:
+// Corvane\lumo\config with conceptual.config and two more *.xml files,
+// Corvane\lumo\Sandcastle\ProductionTools with the three Sandcastle
+// stand-ins, its Presentation\vs2005 folders with a file each, and
+// HTML Help Workshop\hhc.exe.
+struct ProgramFiles {
+    fs::path root;
+
+    fs::path install() const { return root / "Corvane" / "lumo"; }
+    fs::path sandcastle() const { return install() / "Sandcastle"; }
+    fs::path tool(const std::string& name) const
+    {
+        if (name == "hhc")
+            return root / "HTML Help Workshop" / "hhc.exe";
+        return sandcastle() / "ProductionTools" / (name + ".exe");
+    }
+
+    explicit ProgramFiles(fs::path at) : root(std::move(at))
+    {
+        for (const char* name : tool_names) {
+            fs::create_directories(tool(name).parent_path());
+            fs::copy_file(build_directory() / (std::string(name) + ".exe"), tool(name),
+                          fs::copy_options::overwrite_existing);
+        }
+        write(install() / "config" / "conceptual.config", "<configuration />\n");
+        write(install() / "config" / "reference_content.xml", "<content />\n");
+        write(install() / "config" / "shared_content.xml", "<content />\n");
+        write(install() / "config" / "readme.txt", "not copied: not an xml file\n");
+        for (const char* folder : {"icons", "scripts", "styles"})
+            write(sandcastle() / "Presentation" / "vs2005" / folder / (std::string(folder) + ".txt"), folder);
+    }
+
+    // What a tool recorded: its command line and current directory per run.
+    std::string runs(const std::string& name) const { return read(tool(name).string() + ".runs"); }
+    // Everything a tool wrote to its output streams, in order.
+    std::string output(const std::string& name) const { return read(tool(name).string() + ".out"); }
+    void exit_code(const std::string& name, int code) const { write(tool(name).string() + ".exit", std::to_string(code)); }
+    void chatter(const std::string& name, int lines) const { write(tool(name).string() + ".chatter", std::to_string(lines)); }
+    void remove(const std::string& name) const { fs::remove(tool(name)); }
+};
+
+}  // namespace doc_test
