@@ -91,10 +91,12 @@ protected:
 // Creates the key, or opens it when it exists. The key is kept across logons.
 template <class C>
 class CreateKey : public Key<C> {
+    using Key<C>::h_;
+
 public:
     CreateKey(HKEY h, const C* k, std::uint32_t r)
     {
-        ensure(ERROR_SUCCESS == RegCreateKeyEx(h, k, 0, NULL, REG_OPTION_NON_VOLATILE, r, NULL, &this->h_, 0));
+        ensure(ERROR_SUCCESS == RegCreateKeyEx(h, k, 0, NULL, REG_OPTION_NON_VOLATILE, r, NULL, &h_, 0));
     }
 };
 
