@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the platform-neutral parts natively under AddressSanitizer
-# and UBSan, then the Windows build under Wine. Exits non-zero on any failure.
+# and UBSan, then the 32-bit and the 64-bit Windows builds under Wine, each in
+# a throwaway Wine prefix. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,7 +10,8 @@ cmake --preset native >/dev/null
 cmake --build --preset native
 ctest --preset native
 
-cmake --preset mingw-x86 >/dev/null
-cmake --build --preset mingw-x86
-source scripts/wine-prefix.sh
-ctest --preset mingw-x86
+for preset in mingw-x86 mingw-x64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  (source scripts/wine-prefix.sh && ctest --preset "$preset")
+done
