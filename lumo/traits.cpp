@@ -33,6 +33,15 @@ MdCallBack12Proc wide_callback()
     return cache.callback;
 }
 
+// Lays the listed arguments out as the array the array-form call takes.
+template <class X>
+int call_listed(int xlfn, X* result, std::initializer_list<X*> opers)
+{
+    std::array<X*, limits<X>::maxargs> array{};
+    std::copy(opers.begin(), opers.end(), array.begin());
+    return traits<X>::Excelv(xlfn, result, static_cast<int>(opers.size()), array.data());
+}
+
 }  // namespace
 
 int traits<XLOPER>::Excelv(int xlfn, XLOPER* result, int count, XLOPER** opers)
@@ -44,9 +53,7 @@ int traits<XLOPER>::Excel(int xlfn, XLOPER* result, std::initializer_list<XLOPER
 {
     std::size_t count = opers.size();
     ensure(count <= limits<XLOPER>::maxargs);
-    std::array<XLOPER*, limits<XLOPER>::maxargs> array{};
-    std::copy(opers.begin(), opers.end(), array.begin());
-    return Excelv(xlfn, result, static_cast<int>(count), array.data());
+    return call_listed(xlfn, result, opers);
 }
 
 int traits<XLOPER12>::Excelv(int xlfn, XLOPER12* result, int count, XLOPER12** opers)
@@ -61,9 +68,7 @@ int traits<XLOPER12>::Excel(int xlfn, XLOPER12* result, std::initializer_list<XL
 {
     std::size_t count = opers.size();
     ensure(count <= limits<XLOPER12>::maxargs);
-    std::array<XLOPER12*, limits<XLOPER12>::maxargs> array{};
-    std::copy(opers.begin(), opers.end(), array.begin());
-    return Excelv(xlfn, result, static_cast<int>(count), array.data());
+    return call_listed(xlfn, result, opers);
 }
 
 }  // namespace lumo
