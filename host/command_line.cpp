@@ -1,0 +1,131 @@
+#include "host/command_line.h"
+
+#include <stdexcept>
+
+namespace host {
+
+namespace {
+
+int number(const std::string& text, const std::string& option)
+{
+    try {
+        std::size_t used = 0;
+        int n = std::stoi(text, &used, 0);
+        if (used == text.size())
+            return n;
+    }
+    catch (const std::logic_error&) {
+    }
+    throw std::invalid_argument(option + ": not a number: " + text);
+}
+
+int message_box_answer(const std::string& text)
+{
+    if (text == "ok")
+        return 1;
+    if (text == "cancel")
+        return 2;
+    return number(text, "--message-box");
+}
+
+// "cancel", "ok" or "ok:" with the check boxes' states, such as ok:1,0,1.
+DialogScript dialog_answer(const std::string& text)
+{
+    if (text == "cancel")
+        return {false, {}};
+    if (text == "ok")
+        return {true, {}};
+    if (text.rfind("ok:", 0) != 0)
+        throw std::invalid_argument("--dialog: expected cancel, ok or ok:STATES, found " + text);
+    DialogScript script{true, {}};
+    std::string states = text.substr(3);
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = states.find(',', start)) != std::string::npos; start = comma + 1)
+        script.checks.push_back(number(states.substr(start, comma - start), "--dialog"));
+    script.checks.push_back(number(states.substr(start), "--dialog"));
+    return script;
+}
+
+std::pair<int, int> return_code(const std::string& text)
+{
+    std::size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        throw std::invalid_argument("--fail: expected FUNCTION=CODE, found " + text);
+    return {number(text.substr(0, equals), "--fail"), number(text.substr(equals + 1), "--fail")};
+}
+
+}  // namespace
+
+Options parse_command_line(const std::vector<std::string>& args)
+{
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 == args.size())
+                throw std::invalid_argument(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "--list")
+            options.actions.push_back({Action::list, {}, {}});
+        else if (arg == "--run")
+            options.actions.push_back({Action::run, value(), {}});
+        else if (arg == "--batch") {
+            std::string file = value();
+            options.actions.push_back({Action::batch, value(), file});
+        }
+        else if (arg == "--message-box")
+            options.message_box_answers.push_back(message_box_answer(value()));
+        else if (arg == "--dialog")
+            options.dialog_answers.push_back(dialog_answer(value()));
+        else if (arg == "--version")
+            options.version = number(value(), arg);
+        else if (arg == "--fail")
+            options.return_codes.push_back(return_code(value()));
+        else if (arg == "--leaks")
+            options.leaks = true;
+        else if (arg == "--quiet")
+            options.quiet = true;
+        else if (arg.rfind("--", 0) == 0)
+            throw std::invalid_argument("unknown option " + arg);
+        else if (options.addin.empty())
+            options.addin = arg;
+        else
+            options.actions.push_back({Action::formula, arg, {}});
+    }
+    if (options.addin.empty())
+        throw std::invalid_argument("no add-in given");
+    return options;
+}
+
+std::string usage()
+{
+    return "usage: xlhost.exe [options] ADDIN [ACTION...]\n"
+           "Loads the add-in, calls xlAutoOpen and xlAutoAdd, runs the actions in order,\n"
+           "then calls xlAutoRemove and xlAutoClose and unloads it.\n"
+           "actions:\n"
+           "  FORMULA                evaluate a formula and print its value, an array's\n"
+           "                         rows on lines and its columns separated by tabs\n"
+           "  --list                 print the registered functions as Excel's function\n"
+           "                         wizard shows them, then the registered commands\n"
+           "  --run COMMAND          run a registered command, such as ALERT.FILTER, and\n"
+           "                         print its answer\n"
+           "  --batch FILE FORMULA   evaluate the formula for every line of FILE, the line\n"
+           "                         standing for cell A1; one result per line\n"
+           "options:\n"
+           "  --message-box ANSWER   answer the next message box: ok, cancel or a number\n"
+           "                         (repeatable, in turn; later boxes are answered ok)\n"
+           "  --dialog ANSWER        answer the next dialog: cancel, ok, or ok:STATES with\n"
+           "                         the check boxes' states, such as ok:1,0,1 (repeatable;\n"
+           "                         later dialogs are cancelled)\n"
+           "  --version N            answer XLCallVer with N, such as 0x0B00 (default 0x0C00)\n"
+           "  --fail FUNCTION=CODE   make a function number answer a return code, such as\n"
+           "                         149=32 for xlfRegister answering xlretFailed\n"
+           "  --leaks                print what was not given back with xlFree, or was freed\n"
+           "                         without being handed out; exit 1 if anything was\n"
+           "  --quiet                do not echo alerts, message boxes and dialogs on stderr\n"
+           "exit status: 0 done, 1 the add-in reported a failure (an entry point or command\n"
+           "answered 0) or leaked, 2 bad command line, formula or add-in, 3 the add-in crashed\n";
+}
+
+}  // namespace host

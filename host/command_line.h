@@ -1,0 +1,39 @@
+// The command line of xlhost.exe: the add-in, what to do with it, in order,
+// and how the stand-in answers on the user's behalf.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+struct Action {
+    enum Kind { formula, list, run, batch } kind;
+    std::string text;  // the formula or the command text
+    std::string file;  // batch input
+};
+
+struct DialogScript {
+    bool ok = false;
+    std::vector<int> checks;
+};
+
+struct Options {
+    std::string addin;
+    std::vector<Action> actions;
+    std::vector<int> message_box_answers;
+    std::vector<DialogScript> dialog_answers;
+    std::optional<int> version;
+    std::vector<std::pair<int, int>> return_codes;  // function number, return code
+    bool leaks = false;
+    bool quiet = false;
+};
+
+// Throws std::invalid_argument for a command line that does not fit usage().
+Options parse_command_line(const std::vector<std::string>& args);
+
+std::string usage();
+
+}  // namespace host

@@ -1,0 +1,356 @@
+// The stand-in Excel's control interface: scripting its answers, loading and
+// driving an add-in, and inspecting what the add-in did. XLCALL32.dll exports
+// the C functions below; the C++ functions in namespace xlhost find them in
+// the loaded XLCALL32.dll at run time, so a program needs no import library
+// beyond the one for Excel4v. Pointers that the C functions answer stay valid
+// until the next call that changes the records (a call into the stand-in, a
+// reset); the C++ functions copy what they answer.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lumo/oper.h"
+
+#ifdef XLHOST_BUILDING_XLCALL32
+#define XLHOST_API extern "C" __declspec(dllexport)
+#else
+#define XLHOST_API extern "C"
+#endif
+
+// Forgets every record, registration, script and tracked block (the add-in
+// stays loaded). Echo prints each alert, message box and dialog on stderr.
+XLHOST_API void xlhost_reset(void);
+XLHOST_API void xlhost_echo(int on);
+
+// Loads an add-in with LoadLibrary and redirects its message boxes to the
+// stand-in; 0 with xlhost_error() when it cannot be loaded.
+XLHOST_API int xlhost_load(const char* path);
+XLHOST_API void xlhost_unload(void);
+// Calls the loaded add-in's export `int name(void)` (xlAutoOpen and the other
+// entry points); 0 when there is no such export.
+XLHOST_API int xlhost_entry(const char* name, int* answer);
+
+// Evaluates a formula against the active registrations; null with
+// xlhost_error() for a malformed formula or a type text the stand-in cannot pass.
+XLHOST_API const XLOPER* xlhost_evaluate(const char* formula);
+// Runs a registered command (macro type 2) by its command text; 0 when none is registered.
+XLHOST_API int xlhost_run(const char* command, int* answer);
+// Applies a formula to every line of a file (the line is cell A1), one result
+// per line on stdout.
+XLHOST_API int xlhost_batch(const char* formula, const char* path);
+XLHOST_API const char* xlhost_function_wizard(void);
+XLHOST_API const char* xlhost_error(void);
+
+// Every call into the stand-in, in order; a call's arguments and result are
+// recorded in its own width (the other width's accessors answer null).
+XLHOST_API int xlhost_call_count(void);
+XLHOST_API void xlhost_call_info(int call, int* xlfn, int* wide, int* code, int* count);
+XLHOST_API const XLOPER* xlhost_call_argument(int call, int argument);
+XLHOST_API const XLOPER12* xlhost_call_argument12(int call, int argument);
+XLHOST_API const XLOPER* xlhost_call_result(int call);
+XLHOST_API const XLOPER12* xlhost_call_result12(int call);
+// One registration per module and procedure: its register id, whether it is
+// active (registered and not unregistered) and the xlfRegister call behind it.
+XLHOST_API int xlhost_registration_count(void);
+XLHOST_API void xlhost_registration_info(int registration, double* id, int* active, int* call);
+XLHOST_API int xlhost_alert_count(void);
+XLHOST_API const char* xlhost_alert(int alert);
+XLHOST_API int xlhost_message_box_count(void);
+XLHOST_API void xlhost_message_box(int box, const char** text, const char** caption, unsigned* style, int* answer);
+XLHOST_API int xlhost_dialog_count(void);
+XLHOST_API const XLOPER* xlhost_dialog(int dialog);
+// One line per block never given back with xlFree and per xlFree of a block
+// never handed out; empty when clean.
+XLHOST_API const char* xlhost_leaks(void);
+
+XLHOST_API void xlhost_set_version(int version);
+// Every later call of the function number answers the code (0 undoes it).
+XLHOST_API void xlhost_set_return_code(int xlfn, int code);
+// Every later call of the function number answers the value (null undoes it).
+XLHOST_API void xlhost_set_answer(int xlfn, const XLOPER* value);
+// Answers for the next message boxes, in turn, then the default (IDOK 1).
+XLHOST_API void xlhost_answer_message_box(int answer);
+XLHOST_API void xlhost_set_default_message_box_answer(int answer);
+// Answers for the next dialogs, in turn, then Cancel: OK with the check boxes'
+// states in table order (their initial states past count), or Cancel.
+XLHOST_API void xlhost_answer_dialog(int ok, int count, const int* checks);
+
+// The wide callback's implementation, for a program's exported MdCallBack12;
+// caller is a code address in the calling module.
+XLHOST_API int xlhost_wide_call(const void* caller, int xlfn, int count, XLOPER12** opers, XLOPER12* result);
+
+namespace xlhost {
+
+namespace detail {
+
+inline void* procedure(const char* name)
+{
+    static HMODULE stand_in = LoadLibraryW(L"XLCALL32.dll");
+    void* p = stand_in ? reinterpret_cast<void*>(GetProcAddress(stand_in, name)) : nullptr;
+    if (!p)
+        throw std::runtime_error(std::string("XLCALL32.dll has no ") + name + ": not the stand-in?");
+    return p;
+}
+
+}  // namespace detail
+
+// Calls a C function of the control interface, looked up once per call site.
+#define XLHOST_CALL(name, ...)                                                                   \
+    ([] {                                                                                       \
+        static auto* const f = reinterpret_cast<decltype(&name)>(::xlhost::detail::procedure(#name)); \
+        return f;                                                                               \
+    }()(__VA_ARGS__))
+
+namespace detail {
+
+[[noreturn]] inline void fail()
+{
+    throw std::runtime_error(XLHOST_CALL(xlhost_error));
+}
+
+inline std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        result.push_back(text.substr(start, end - start));
+    return result;
+}
+
+}  // namespace detail
+
+struct Call {
+    int xlfn = 0;
+    bool wide = false;
+    int code = 0;
+    std::vector<OPER> args;
+    OPER result;
+    std::vector<OPER12> args12;
+    OPER12 result12;
+};
+
+struct Registration {
+    double id = 0;
+    bool active = false;
+    Call call;  // the xlfRegister call: call.args are its arguments in order
+};
+
+struct Box {
+    std::string text;
+    std::string caption;
+    unsigned style = 0;
+    int answer = 0;
+};
+
+inline void reset()
+{
+    XLHOST_CALL(xlhost_reset);
+}
+
+inline void echo(bool on)
+{
+    XLHOST_CALL(xlhost_echo, on ? 1 : 0);
+}
+
+// Throws std::runtime_error when the add-in cannot be loaded.
+inline void load(const std::string& path)
+{
+    if (!XLHOST_CALL(xlhost_load, path.c_str()))
+        detail::fail();
+}
+
+inline void unload()
+{
+    XLHOST_CALL(xlhost_unload);
+}
+
+// The answer of the loaded add-in's export `int name(void)`; throws when it is missing.
+inline int entry(const std::string& name)
+{
+    int answer = 0;
+    if (!XLHOST_CALL(xlhost_entry, name.c_str(), &answer))
+        detail::fail();
+    return answer;
+}
+
+// The add-in loaded for the lifetime of this object.
+class LoadedAddIn {
+public:
+    explicit LoadedAddIn(const std::string& path) { load(path); }
+    ~LoadedAddIn() { unload(); }
+    LoadedAddIn(const LoadedAddIn&) = delete;
+    LoadedAddIn& operator=(const LoadedAddIn&) = delete;
+};
+
+inline OPER evaluate(const std::string& formula)
+{
+    const XLOPER* result = XLHOST_CALL(xlhost_evaluate, formula.c_str());
+    if (!result)
+        detail::fail();
+    return OPER(*result);
+}
+
+inline int run(const std::string& command)
+{
+    int answer = 0;
+    if (!XLHOST_CALL(xlhost_run, command.c_str(), &answer))
+        detail::fail();
+    return answer;
+}
+
+inline void batch(const std::string& formula, const std::string& path)
+{
+    if (!XLHOST_CALL(xlhost_batch, formula.c_str(), path.c_str()))
+        detail::fail();
+}
+
+inline std::string function_wizard()
+{
+    return XLHOST_CALL(xlhost_function_wizard);
+}
+
+inline Call call(int i)
+{
+    Call c;
+    int wide = 0;
+    int count = 0;
+    XLHOST_CALL(xlhost_call_info, i, &c.xlfn, &wide, &c.code, &count);
+    c.wide = wide != 0;
+    for (int j = 0; j < count; ++j) {
+        if (c.wide)
+            c.args12.emplace_back(*XLHOST_CALL(xlhost_call_argument12, i, j));
+        else
+            c.args.emplace_back(*XLHOST_CALL(xlhost_call_argument, i, j));
+    }
+    if (c.wide)
+        c.result12 = OPER12(*XLHOST_CALL(xlhost_call_result12, i));
+    else
+        c.result = OPER(*XLHOST_CALL(xlhost_call_result, i));
+    return c;
+}
+
+// Every call into the stand-in, or those of one function number.
+inline std::vector<Call> calls()
+{
+    std::vector<Call> result;
+    for (int i = 0, n = XLHOST_CALL(xlhost_call_count); i < n; ++i)
+        result.push_back(call(i));
+    return result;
+}
+
+inline std::vector<Call> calls(int xlfn)
+{
+    std::vector<Call> result;
+    for (Call& c : calls()) {
+        if (c.xlfn == xlfn)
+            result.push_back(std::move(c));
+    }
+    return result;
+}
+
+inline std::vector<Registration> registrations()
+{
+    std::vector<Registration> result;
+    for (int i = 0, n = XLHOST_CALL(xlhost_registration_count); i < n; ++i) {
+        Registration r;
+        int active = 0;
+        int index = 0;
+        XLHOST_CALL(xlhost_registration_info, i, &r.id, &active, &index);
+        r.active = active != 0;
+        r.call = call(index);
+        result.push_back(std::move(r));
+    }
+    return result;
+}
+
+inline std::vector<std::string> alerts()
+{
+    std::vector<std::string> result;
+    for (int i = 0, n = XLHOST_CALL(xlhost_alert_count); i < n; ++i)
+        result.emplace_back(XLHOST_CALL(xlhost_alert, i));
+    return result;
+}
+
+inline std::vector<Box> message_boxes()
+{
+    std::vector<Box> result;
+    for (int i = 0, n = XLHOST_CALL(xlhost_message_box_count); i < n; ++i) {
+        const char* text = nullptr;
+        const char* caption = nullptr;
+        Box box;
+        XLHOST_CALL(xlhost_message_box, i, &text, &caption, &box.style, &box.answer);
+        box.text = text;
+        box.caption = caption;
+        result.push_back(std::move(box));
+    }
+    return result;
+}
+
+// The definition tables of the dialogs shown, as the add-in passed them.
+inline std::vector<OPER> dialogs()
+{
+    std::vector<OPER> result;
+    for (int i = 0, n = XLHOST_CALL(xlhost_dialog_count); i < n; ++i)
+        result.emplace_back(*XLHOST_CALL(xlhost_dialog, i));
+    return result;
+}
+
+inline std::vector<std::string> leaks()
+{
+    return detail::lines(XLHOST_CALL(xlhost_leaks));
+}
+
+inline void set_version(int version)
+{
+    XLHOST_CALL(xlhost_set_version, version);
+}
+
+inline void set_return_code(int xlfn, int code)
+{
+    XLHOST_CALL(xlhost_set_return_code, xlfn, code);
+}
+
+inline void set_answer(int xlfn, const OPER& value)
+{
+    XLHOST_CALL(xlhost_set_answer, xlfn, &value);
+}
+
+inline void clear_answer(int xlfn)
+{
+    XLHOST_CALL(xlhost_set_answer, xlfn, nullptr);
+}
+
+inline void answer_message_box(int answer)
+{
+    XLHOST_CALL(xlhost_answer_message_box, answer);
+}
+
+inline void set_default_message_box_answer(int answer)
+{
+    XLHOST_CALL(xlhost_set_default_message_box_answer, answer);
+}
+
+inline void answer_dialog_ok(const std::vector<bool>& checks = {})
+{
+    std::vector<int> states(checks.begin(), checks.end());
+    XLHOST_CALL(xlhost_answer_dialog, 1, static_cast<int>(states.size()), states.data());
+}
+
+inline void answer_dialog_cancel()
+{
+    XLHOST_CALL(xlhost_answer_dialog, 0, 0, nullptr);
+}
+
+inline int wide_call(const void* caller, int xlfn, int count, XLOPER12** opers, XLOPER12* result)
+{
+    return XLHOST_CALL(xlhost_wide_call, caller, xlfn, count, opers, result);
+}
+
+}  // namespace xlhost

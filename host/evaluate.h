@@ -1,0 +1,31 @@
+// Evaluates a parsed formula as a worksheet cell would: function calls go to
+// the active registrations with macro type 1, + adds numbers.
+#pragma once
+
+#include <string_view>
+
+#include "host/allocations.h"
+#include "host/formula.h"
+#include "host/registrations.h"
+#include "lumo/oper.h"
+
+namespace host {
+
+// A named cell that the formula can refer to, such as A1 in batch runs.
+struct Cell {
+    std::string_view name;
+    const OPER* value = nullptr;
+};
+
+struct Workbook {
+    const Registrations& registrations;
+    Allocations& allocations;
+    Cell cell;
+};
+
+// A function that is not registered, or a name that is not the cell, is
+// #NAME?; + takes numbers, logical values and texts that read as numbers
+// (others give #VALUE!) and passes on the first error it meets.
+OPER evaluate(const formula::Node& node, const Workbook& workbook);
+
+}  // namespace host

@@ -1,0 +1,395 @@
+#include "host/excel.h"
+
+#include <cstdio>
+#include <exception>
+#include <span>
+
+#include "host/system.h"
+#include "host/value_text.h"
+
+namespace host {
+
+namespace {
+
+template <class X>
+using Arguments = std::span<X* const>;
+
+template <class X>
+struct Answer {
+    int code = xlretSuccess;
+    XOPER<X> value;
+};
+
+template <class X>
+Answer<X> answered(XOPER<X> value)
+{
+    return {xlretSuccess, std::move(value)};
+}
+
+template <class X>
+Answer<X> failed(int code)
+{
+    return {code, XOPER<X>()};
+}
+
+template <class X>
+XOPER<X> error(int code)
+{
+    return XOPER<X>(lumo::xlerr{code});
+}
+
+void echo_line(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// The text of an optional argument: empty when it is left out or not a text.
+template <class X>
+std::string text_argument(Arguments<X> args, std::size_t i)
+{
+    if (i >= args.size())
+        return {};
+    return value_text(*args[i]).value_or(std::string());
+}
+
+template <class X>
+XOPER<X> module_name(const void* caller)
+{
+    system::module_handle module = system::module_of(caller);
+    if constexpr (std::is_same_v<X, XLOPER>)
+        return text_value<X>(system::module_path(module));
+    else
+        return XOPER<X>(system::module_path16(module).c_str());
+}
+
+double macro_type(const OPER& value)
+{
+    if (value.xltype == xltypeNum)
+        return value.val.num;
+    if (value.xltype == xltypeInt)
+        return value.val.w;
+    return 1;
+}
+
+// Records every argument; answers the register id when the module exports the
+// procedure under exactly that text.
+template <class X>
+XOPER<X> register_procedure(Registrations& registrations, Arguments<X> args, std::size_t call)
+{
+    if (args.size() < 2 || args[0]->xltype != xltypeStr || args[1]->xltype != xltypeStr)
+        return error<X>(xlerrValue);
+    Registration r;
+    r.wide = std::is_same_v<X, XLOPER12>;
+    r.call = call;
+    r.module = text_argument(args, 0);
+    r.procedure = text_argument(args, 1);
+    r.type_text = text_argument(args, 2);
+    r.function_text = text_argument(args, 3);
+    r.argument_text = text_argument(args, 4);
+    r.macro_type = args.size() > 5 ? macro_type(in_width<XLOPER>(*args[5])) : 1;
+    r.category = text_argument(args, 6);
+    r.shortcut = text_argument(args, 7);
+    r.help_topic = text_argument(args, 8);
+    r.function_help = text_argument(args, 9);
+    for (std::size_t i = 10; i < args.size(); ++i)
+        r.argument_help.push_back(text_argument(args, i));
+    system::module_handle module = system::loaded_module(r.module);
+    r.address = module ? system::find_procedure(module, r.procedure) : nullptr;
+    if (!r.address)
+        return error<X>(xlerrValue);
+    return XOPER<X>(registrations.add(std::move(r)));
+}
+
+template <class X>
+XOPER<X> register_id(const Registrations& registrations, Arguments<X> args)
+{
+    if (args.size() < 2)
+        return error<X>(xlerrValue);
+    const Registration* known = registrations.find(text_argument(args, 0), text_argument(args, 1));
+    if (!known || !known->active)
+        return error<X>(xlerrValue);
+    return XOPER<X>(known->id);
+}
+
+template <class X>
+XOPER<X> unregister(Registrations& registrations, Arguments<X> args)
+{
+    if (args[0]->xltype != xltypeNum)
+        return error<X>(xlerrValue);
+    return XOPER<X>(registrations.unregister(args[0]->val.num));
+}
+
+// The texts of the arguments joined; the first error among them is the answer.
+template <class X>
+XOPER<X> concatenate(Arguments<X> args)
+{
+    std::string text;
+    for (X* arg : args) {
+        if (arg->xltype == xltypeErr)
+            return error<X>(arg->val.err);
+        auto part = value_text(*arg);
+        if (!part)
+            return error<X>(xlerrValue);
+        text += *part;
+    }
+    return text_value<X>(text);
+}
+
+// TEXT(value, "@"): the text of the value. Other formats are not known here.
+template <class X>
+XOPER<X> text_of(Arguments<X> args)
+{
+    if (args[0]->xltype == xltypeErr)
+        return error<X>(args[0]->val.err);
+    auto text = value_text(*args[0]);
+    if (text_argument(args, 1) != "@" || !text)
+        return error<X>(xlerrValue);
+    return text_value<X>(*text);
+}
+
+template <class X>
+bool is_number(const X& x, double number)
+{
+    return x.xltype == xltypeNum && x.val.num == number;
+}
+
+constexpr double ok_button = 1;
+constexpr double ok_button_not_default = 3;
+constexpr double check_box = 13;
+constexpr std::size_t value_column = 6;
+
+// Cancel answers FALSE; OK answers the table with the chosen row (the first
+// OK button) in row 0 of the value column and each check box's state in its row.
+template <class X>
+XOPER<X> run_dialog(const DialogAnswer& answer, const X& table)
+{
+    if (!answer.ok)
+        return XOPER<X>(false);
+    XOPER<X> result(table);
+    std::size_t checks = 0;
+    bool chosen = false;
+    for (std::size_t row = 1; row < result.rows(); ++row) {
+        const XOPER<X>& code = result(row, 0);
+        if (!chosen && (is_number(code, ok_button) || is_number(code, ok_button_not_default))) {
+            result(0, value_column) = XOPER<X>(static_cast<double>(row));
+            chosen = true;
+        }
+        if (is_number(code, check_box)) {
+            bool state = checks < answer.checks.size() ? answer.checks[checks]
+                                                       : static_cast<double>(result(row, value_column)) != 0;
+            result(row, value_column) = XOPER<X>(state);
+            ++checks;
+        }
+    }
+    return result;
+}
+
+std::string dialog_title(const OPER& table)
+{
+    return value_text(table(0, 5)).value_or(std::string());
+}
+
+template <class X>
+Call& record(Records& records, int xlfn, Arguments<X> args)
+{
+    Call& call = records.calls.emplace_back();
+    call.xlfn = xlfn;
+    call.wide = std::is_same_v<X, XLOPER12>;
+    for (X* arg : args) {
+        if constexpr (std::is_same_v<X, XLOPER>)
+            call.args.emplace_back(*arg);
+        else
+            call.args12.emplace_back(*arg);
+    }
+    return call;
+}
+
+template <class X>
+void record_answer(Call& call, const Answer<X>& answer)
+{
+    call.code = answer.code;
+    if constexpr (std::is_same_v<X, XLOPER>)
+        call.result = answer.value;
+    else
+        call.result12 = answer.value;
+}
+
+const char* answer_name(int answer)
+{
+    switch (answer) {
+    case 1:
+        return "OK";
+    case 2:
+        return "Cancel";
+    default:
+        return "another button";
+    }
+}
+
+}  // namespace
+
+template <class X>
+int Excel::respond(const void* caller, int xlfn, int count, X** opers, X* result)
+{
+    if (count < 0 || count > static_cast<int>(lumo::limits<X>::maxargs))
+        return xlretInvCount;
+    if (count > 0 && !opers)
+        return xlretInvXloper;
+    Arguments<X> args(opers, static_cast<std::size_t>(count));
+    std::size_t index = records.calls.size();
+    record(records, xlfn, args);
+    Answer<X> answer;
+    if (auto code = script.return_codes.find(xlfn); code != script.return_codes.end()) {
+        answer = failed<X>(code->second);
+    }
+    else if (auto value = script.answers.find(xlfn); value != script.answers.end()) {
+        answer = answered(in_width<X>(value->second));
+    }
+    else {
+        switch (xlfn) {
+        case xlGetName:
+            answer = answered(module_name<X>(caller));
+            break;
+        case xlfRegister:
+            answer = answered(register_procedure(registrations, args, index));
+            break;
+        case xlfRegisterId:
+            answer = answered(register_id(registrations, args));
+            break;
+        case xlfUnregister:
+            answer = count == 1 ? answered(unregister(registrations, args)) : failed<X>(xlretInvCount);
+            break;
+        case xlfConcatenate:
+            answer = count > 0 ? answered(concatenate(args)) : failed<X>(xlretInvCount);
+            break;
+        case xlfText:
+            answer = count == 2 ? answered(text_of(args)) : failed<X>(xlretInvCount);
+            break;
+        case xlcAlert:
+            if (count == 0) {
+                answer = failed<X>(xlretInvCount);
+                break;
+            }
+            records.alerts.push_back(args[0]->xltype == xltypeErr ? error_text(args[0]->val.err)
+                                                                  : text_argument(args, 0));
+            if (echo)
+                echo_line("[xlcAlert] " + records.alerts.back());
+            answer = answered(XOPER<X>(true));
+            break;
+        case xlfDialogBox: {
+            if (count != 1) {
+                answer = failed<X>(xlretInvCount);
+                break;
+            }
+            if (args[0]->xltype != xltypeMulti || columns(*args[0]) <= value_column) {
+                answer = answered(error<X>(xlerrValue));
+                break;
+            }
+            DialogAnswer scripted;
+            if (!script.dialog_answers.empty()) {
+                scripted = script.dialog_answers.front();
+                script.dialog_answers.pop_front();
+            }
+            records.dialogs.push_back(in_width<XLOPER>(*args[0]));
+            if (echo)
+                echo_line("[xlfDialogBox] " + dialog_title(records.dialogs.back()) + ", answered " +
+                          (scripted.ok ? "OK" : "Cancel"));
+            answer = answered(run_dialog(scripted, *args[0]));
+            break;
+        }
+        case xlFree:
+            for (X* arg : args)
+                allocations.free(*arg);
+            break;
+        default:
+            answer = failed<X>(xlretInvXlfn);
+        }
+    }
+    record_answer(records.calls[index], answer);
+    if (answer.code == xlretSuccess && result && xlfn != xlFree)
+        allocations.hand_out(std::move(answer.value), *result, function_name(xlfn));
+    return answer.code;
+}
+
+int Excel::call(const void* caller, int xlfn, int count, XLOPER** opers, XLOPER* result)
+{
+    try {
+        return respond(caller, xlfn, count, opers, result);
+    }
+    catch (const std::exception& e) {
+        echo_line(std::string("[stand-in] ") + function_name(xlfn) + " failed: " + e.what());
+        return xlretFailed;
+    }
+}
+
+int Excel::call(const void* caller, int xlfn, int count, XLOPER12** opers, XLOPER12* result)
+{
+    try {
+        return respond(caller, xlfn, count, opers, result);
+    }
+    catch (const std::exception& e) {
+        echo_line(std::string("[stand-in] ") + function_name(xlfn) + " (wide) failed: " + e.what());
+        return xlretFailed;
+    }
+}
+
+int Excel::message_box(const char* text, const char* caption, unsigned style)
+{
+    int answer = script.default_message_box_answer;
+    if (!script.message_box_answers.empty()) {
+        answer = script.message_box_answers.front();
+        script.message_box_answers.pop_front();
+    }
+    records.message_boxes.push_back({text ? text : "", caption ? caption : "", style, answer});
+    if (echo) {
+        char style_text[16];
+        std::snprintf(style_text, sizeof style_text, "0x%X", style);
+        const Box& box = records.message_boxes.back();
+        echo_line("[MessageBoxA] " + box.caption + " (style " + style_text + "), answered " + answer_name(answer) +
+                  ": " + box.text);
+    }
+    return answer;
+}
+
+void Excel::reset()
+{
+    script = Script{};
+    records = Records{};
+    registrations.clear();
+    allocations.clear();
+}
+
+Excel& excel()
+{
+    static Excel stand_in;
+    return stand_in;
+}
+
+std::string function_name(int xlfn)
+{
+    switch (xlfn) {
+    case xlfText:
+        return "xlfText";
+    case xlfRegister:
+        return "xlfRegister";
+    case xlfDialogBox:
+        return "xlfDialogBox";
+    case xlfUnregister:
+        return "xlfUnregister";
+    case xlfRegisterId:
+        return "xlfRegisterId";
+    case xlfConcatenate:
+        return "xlfConcatenate";
+    case xlFree:
+        return "xlFree";
+    case xlGetName:
+        return "xlGetName";
+    case xlcAlert:
+        return "xlcAlert";
+    default:
+        return "function " + std::to_string(xlfn);
+    }
+}
+
+}  // namespace host

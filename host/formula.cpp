@@ -1,0 +1,197 @@
+#include "host/formula.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "host/value_text.h"
+
+namespace host::formula {
+
+namespace {
+
+bool is_name_start(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool is_name_part(char c)
+{
+    return is_name_start(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+}
+
+bool is_digit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : text_(text) {}
+
+    Node formula()
+    {
+        skip_blanks();
+        accept('=');
+        Node node = sum();
+        skip_blanks();
+        if (position_ < text_.size())
+            fail("'+' or the end of the formula");
+        return node;
+    }
+
+private:
+    Node sum()
+    {
+        Node first = term();
+        skip_blanks();
+        if (!accept('+'))
+            return first;
+        Sum sum;
+        sum.terms.push_back(std::move(first));
+        do
+            sum.terms.push_back(term());
+        while ((skip_blanks(), accept('+')));
+        return Node{std::move(sum)};
+    }
+
+    Node term()
+    {
+        skip_blanks();
+        if (position_ == text_.size())
+            fail("a value");
+        char c = text_[position_];
+        if (c == '"')
+            return text();
+        if (is_digit(c) || (c == '.' && position_ + 1 < text_.size() && is_digit(text_[position_ + 1])))
+            return number();
+        if (is_name_start(c))
+            return name_or_call();
+        if (accept('(')) {
+            Node inner = sum();
+            expect(')');
+            return inner;
+        }
+        fail("a value");
+    }
+
+    Node text()
+    {
+        ++position_;
+        std::string value;
+        for (;;) {
+            if (position_ == text_.size())
+                fail("'\"' closing the text");
+            char c = text_[position_++];
+            if (c == '"') {
+                if (!accept('"'))
+                    return Node{Text{std::move(value)}};
+            }
+            value += c;
+        }
+    }
+
+    // Digits, an optional fraction and an optional exponent: 12, 0.5, .5, 1E3.
+    Node number()
+    {
+        std::size_t start = position_;
+        skip_digits();
+        if (accept('.'))
+            skip_digits();
+        std::size_t mantissa_end = position_;
+        if (accept('e') || accept('E')) {
+            if (!accept('+'))
+                accept('-');
+            if (position_ == text_.size() || !is_digit(text_[position_]))
+                position_ = mantissa_end;
+            skip_digits();
+        }
+        std::string literal(text_.substr(start, position_ - start));
+        return Node{Number{std::strtod(literal.c_str(), nullptr)}};
+    }
+
+    void skip_digits()
+    {
+        while (position_ < text_.size() && is_digit(text_[position_]))
+            ++position_;
+    }
+
+    Node name_or_call()
+    {
+        std::size_t start = position_;
+        while (position_ < text_.size() && is_name_part(text_[position_]))
+            ++position_;
+        std::string name(text_.substr(start, position_ - start));
+        skip_blanks();
+        if (!accept('(')) {
+            if (same_text(name, "TRUE") || same_text(name, "FALSE"))
+                return Node{Logical{same_text(name, "TRUE")}};
+            return Node{Name{std::move(name)}};
+        }
+        Call call{std::move(name), {}};
+        skip_blanks();
+        if (accept(')'))
+            return Node{std::move(call)};
+        do
+            call.arguments.push_back(argument());
+        while (accept(','));
+        expect(')');
+        return Node{std::move(call)};
+    }
+
+    Node argument()
+    {
+        skip_blanks();
+        if (position_ < text_.size() && (text_[position_] == ',' || text_[position_] == ')'))
+            return Node{Omitted{}};
+        Node node = sum();
+        skip_blanks();
+        return node;
+    }
+
+    void skip_blanks()
+    {
+        while (position_ < text_.size() && text_[position_] == ' ')
+            ++position_;
+    }
+
+    bool accept(char c)
+    {
+        if (position_ < text_.size() && text_[position_] == c) {
+            ++position_;
+            return true;
+        }
+        return false;
+    }
+
+    void expect(char c)
+    {
+        skip_blanks();
+        if (!accept(c))
+            fail(std::string("'") + c + "'");
+    }
+
+    [[noreturn]] void fail(const std::string& expected) const
+    {
+        std::string message = "formula: expected " + expected;
+        message += " at position " + std::to_string(position_ + 1) + ", found ";
+        if (position_ < text_.size())
+            message.append(1, '\'').append(1, text_[position_]).append(1, '\'');
+        else
+            message += "the end";
+        message.append(": ").append(text_);
+        throw std::invalid_argument(message);
+    }
+
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace
+
+Node parse(std::string_view formula)
+{
+    return Parser(formula).formula();
+}
+
+}  // namespace host::formula

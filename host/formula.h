@@ -1,0 +1,52 @@
+// Formulas as a worksheet cell holds them: function calls, text literals
+// ("..." with "" for a quotation mark), number literals, TRUE and FALSE,
+// names, parentheses and +. An argument left out between commas is an omitted argument.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace host::formula {
+
+struct Node;
+
+struct Number {
+    double value;
+};
+
+struct Text {
+    std::string value;
+};
+
+struct Logical {
+    bool value;
+};
+
+// A name that is not a function call, such as the cell A1.
+struct Name {
+    std::string name;
+};
+
+struct Omitted {};
+
+struct Call {
+    std::string function;
+    std::vector<Node> arguments;
+};
+
+// Two or more terms added left to right.
+struct Sum {
+    std::vector<Node> terms;
+};
+
+struct Node {
+    std::variant<Number, Text, Logical, Name, Omitted, Call, Sum> value;
+};
+
+// The formula's tree; a leading '=' is allowed. A malformed formula throws
+// std::invalid_argument naming what was expected and the position (from 1).
+Node parse(std::string_view formula);
+
+}  // namespace host::formula

@@ -1,0 +1,123 @@
+// xlhost.exe: the stand-in Excel on the command line. It loads an add-in as
+// the add-in manager does, evaluates formulas, lists the registered functions,
+// runs commands and batch runs, and answers dialogs and message boxes as told.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+#include "host/control.h"
+#include "host/crash.h"
+#include "host/value_text.h"
+
+namespace {
+
+constexpr int status_done = 0;
+constexpr int status_failure = 1;
+constexpr int status_usage = 2;
+
+void script(const host::Options& options)
+{
+    xlhost::echo(!options.quiet);
+    for (int answer : options.message_box_answers)
+        xlhost::answer_message_box(answer);
+    for (const host::DialogScript& dialog : options.dialog_answers) {
+        if (dialog.ok)
+            xlhost::answer_dialog_ok(std::vector<bool>(dialog.checks.begin(), dialog.checks.end()));
+        else
+            xlhost::answer_dialog_cancel();
+    }
+    if (options.version)
+        xlhost::set_version(*options.version);
+    for (auto [xlfn, code] : options.return_codes)
+        xlhost::set_return_code(xlfn, code);
+}
+
+void print(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
+// Calls an entry point; an answer of 0 is a failure the add-in reported.
+bool entry(const char* name)
+{
+    if (xlhost::entry(name) != 0)
+        return true;
+    std::fprintf(stderr, "xlhost: %s answered 0\n", name);
+    return false;
+}
+
+bool perform(const host::Action& action)
+{
+    switch (action.kind) {
+    case host::Action::formula:
+        print(host::cell_text(xlhost::evaluate(action.text)));
+        return true;
+    case host::Action::list:
+        std::fputs(xlhost::function_wizard().c_str(), stdout);
+        return true;
+    case host::Action::run: {
+        int answer = xlhost::run(action.text);
+        print(std::to_string(answer));
+        if (answer == 0)
+            std::fprintf(stderr, "xlhost: %s answered 0\n", action.text.c_str());
+        return answer != 0;
+    }
+    case host::Action::batch:
+        xlhost::batch(action.text, action.file);
+        return true;
+    }
+    return false;
+}
+
+bool report_leaks()
+{
+    std::vector<std::string> leaks = xlhost::leaks();
+    for (const std::string& leak : leaks)
+        std::fprintf(stderr, "xlhost: leak: %s\n", leak.c_str());
+    return leaks.empty();
+}
+
+int session(const host::Options& options)
+{
+    script(options);
+    xlhost::load(options.addin);
+    bool ok = entry("xlAutoOpen");
+    ok = entry("xlAutoAdd") && ok;
+    for (const host::Action& action : options.actions)
+        ok = perform(action) && ok;
+    ok = entry("xlAutoRemove") && ok;
+    ok = entry("xlAutoClose") && ok;
+    xlhost::unload();
+    std::fflush(stdout);
+    if (options.leaks)
+        ok = report_leaks() && ok;
+    return ok ? status_done : status_failure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    host::report_crashes();
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    host::Options options;
+    try {
+        options = host::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    }
+    catch (const std::exception& e) {
+        std::fprintf(stderr, "xlhost: %s\n%s", e.what(), host::usage().c_str());
+        return status_usage;
+    }
+    try {
+        return session(options);
+    }
+    catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "xlhost: %s\n", e.what());
+        return status_usage;
+    }
+}
