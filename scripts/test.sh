@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the platform-neutral parts natively under AddressSanitizer
 # and UBSan, then the 32-bit and the 64-bit Windows builds under Wine, each in
-# a throwaway Wine prefix. Exits non-zero on any failure.
+# a throwaway Wine prefix. The Wine tests run one at a time: they share the
+# prefix, and with it the persisted alert level. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

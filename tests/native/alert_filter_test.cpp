@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lumo/alert.h"
+#include "tests/print_oper.h"
 #include "support/fake_excel.h"
 
 extern "C" int LUMO_STDCALL lumo_alert_filter();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lumo/args.h"
+#include "tests/print_oper.h"
 #include "support/fake_excel.h"
 
 namespace {

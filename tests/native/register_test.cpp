@@ -4,6 +4,7 @@
 
 #include "lumo/auto.h"
 #include "lumo/register.h"
+#include "tests/print_oper.h"
 #include "support/fake_excel.h"
 
 extern "C" int LUMO_STDCALL xlAutoOpen();

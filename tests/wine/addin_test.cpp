@@ -1,0 +1,293 @@
+// The real regex.xll opened, used and removed by the Excel stand-in.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/control.h"
+#include "lumo/xloper.h"
+#include "tests/print_oper.h"
+
+namespace {
+
+struct Expected {
+    const char* function_text;
+    const char* procedure;
+    const char* type_text;
+    const char* argument_text;
+    const char* category;
+    const char* function_help;
+    std::vector<const char*> argument_help;
+};
+
+const char* const flags_help = "are optional flags describing the type of match to perform ";
+
+const std::vector<Expected> functions = {
+    {"REGEX_FORMAT_DEFAULT", "_lumo_REGEX_FORMAT_DEFAULT@0", "R", "", "Regex Format", "Use ECMAScript format rules. ", {}},
+    {"REGEX_FORMAT_FIRST_ONLY", "_lumo_REGEX_FORMAT_FIRST_ONLY@0", "R", "", "Regex Format",
+     "Do not search for matches after the first one. ", {}},
+    {"REGEX_FORMAT_NO_COPY", "_lumo_REGEX_FORMAT_NO_COPY@0", "R", "", "Regex Format",
+     "Do not copy text that does not match the regular expression. ", {}},
+    {"REGEX_FORMAT_SED", "_lumo_REGEX_FORMAT_SED@0", "R", "", "Regex Format", "Use sed format rules. ", {}},
+    {"REGEX_MATCH_ANY", "_lumo_REGEX_MATCH_ANY@0", "R", "", "Regex Format",
+     "If more than one match is possible any match is acceptable. ", {}},
+    {"REGEX_MATCH_CONTINUOUS", "_lumo_REGEX_MATCH_CONTINUOUS@0", "R", "", "Regex Format",
+     "Do not search for matches other than at the beginning of the target sequence. ", {}},
+    {"REGEX_MATCH_DEFAULT", "_lumo_REGEX_MATCH_DEFAULT@0", "R", "", "Regex Format", "Use default matching rules. ", {}},
+    {"REGEX_MATCH_NOT_BOL", "_lumo_REGEX_MATCH_NOT_BOL@0", "R", "", "Regex Format",
+     "Do not treat the first position in the target sequence as the beginning of a line. ", {}},
+    {"REGEX_MATCH_NOT_BOW", "_lumo_REGEX_MATCH_NOT_BOW@0", "R", "", "Regex Format",
+     "Do not treat the first position in the target sequence as the beginning of a word. ", {}},
+    {"REGEX_MATCH_NOT_EOL", "_lumo_REGEX_MATCH_NOT_EOL@0", "R", "", "Regex Format",
+     "Do not treat the past-the-end position in the target sequence as the end of a line. ", {}},
+    {"REGEX_MATCH_NOT_EOW", "_lumo_REGEX_MATCH_NOT_EOW@0", "R", "", "Regex Format",
+     "Do not treat the past-the-end position in the target sequence as the end of a word. ", {}},
+    {"REGEX_MATCH_NOT_NULL", "_lumo_REGEX_MATCH_NOT_NULL@0", "R", "", "Regex Format",
+     "Do not treat an empty subsequence as a match. ", {}},
+    {"REGEX_MATCH_PREV_AVAIL", "_lumo_REGEX_MATCH_PREV_AVAIL@0", "R", "", "Regex Format",
+     "First is a valid iterator; ignore match_not_bol and match_not_bow if set. ", {}},
+    {"REGEX.MATCH", "?lumo_regex_match", "ACCJ", "Subject, Pattern, Flags", "Regex",
+     "Returns TRUE if Subject exactly matches Pattern and FALSE if not.",
+     {"is the text to be matched", "is the regular expression", flags_help}},
+    {"REGEX.REPLACE", "?lumo_regex_replace", "CCCCJ", "Subject, Pattern, Replace, Flags", "Regex",
+     "Replace text in Subject matching Pattern.",
+     {"is the text to be searched", "is the regular expression", "is the replacement text ", flags_help}},
+    {"REGEX.SEARCH", "?lumo_regex_search", "PCCJ", "Subject, Pattern, Flags", "Regex",
+     "Return a one column array of results from Subject that match Pattern.",
+     {"is the text to be searched", "is the regular expression", flags_help}},
+};
+
+constexpr const char* level_key = "Software\\Corvane\\lumo";
+
+void store_level(DWORD level)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, level_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+    RegSetValueExA(key, "lumo_alert_level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level);
+    RegCloseKey(key);
+}
+
+DWORD stored_level()
+{
+    DWORD level = 0;
+    DWORD size = sizeof level;
+    RegGetValueA(HKEY_CURRENT_USER, level_key, "lumo_alert_level", RRF_RT_REG_DWORD, nullptr, &level, &size);
+    return level;
+}
+
+std::string text(const OPER& x)
+{
+    return std::string(lumo::text_view(x));
+}
+
+std::uint32_t djb2(const std::string& s)
+{
+    std::uint32_t h = 5381;
+    for (unsigned char c : s)
+        h = h * 33 + c;
+    return h;
+}
+
+std::string addin_path()
+{
+    char path[MAX_PATH];
+    DWORD n = GetFullPathNameA("regex.xll", MAX_PATH, path, nullptr);
+    return std::string(path, n);
+}
+
+class AddInInExcel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        xlhost::reset();
+        xlhost::set_default_message_box_answer(1);
+        store_level(3);
+        addin_ = std::make_unique<xlhost::LoadedAddIn>("regex.xll");
+    }
+    void TearDown() override
+    {
+        addin_.reset();
+        store_level(3);
+        EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{}) << "Excel memory handed out and never given back";
+    }
+
+    std::vector<xlhost::Registration> active() const
+    {
+        std::vector<xlhost::Registration> found;
+        for (xlhost::Registration& r : xlhost::registrations()) {
+            if (r.active)
+                found.push_back(r);
+        }
+        return found;
+    }
+
+    std::unique_ptr<xlhost::LoadedAddIn> addin_;
+};
+
+TEST_F(AddInInExcel, OpenRegistersLumoDocTheSixteenFunctionsAndAlertFilterInOrder)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    std::vector<xlhost::Call> calls = xlhost::calls(xlfRegister);
+    ASSERT_EQ(calls.size(), 1u + functions.size() + 1u);
+
+    const std::string path = addin_path();
+    for (const xlhost::Call& call : calls)
+        EXPECT_EQ(text(call.args[0]), path);
+
+    const xlhost::Call& lumo_doc = calls.front();
+    ASSERT_EQ(lumo_doc.args.size(), 6u);
+    EXPECT_EQ(text(lumo_doc.args[1]), "_lumo_make_doc@0");
+    EXPECT_EQ(text(lumo_doc.args[3]), "LUMO.DOC");
+    EXPECT_EQ(lumo_doc.args[5], OPER(2.0));
+
+    for (std::size_t k = 0; k < functions.size(); ++k) {
+        const Expected& f = functions[k];
+        const std::vector<OPER>& a = calls[1 + k].args;
+        SCOPED_TRACE(f.function_text);
+        ASSERT_EQ(a.size(), 10u + f.argument_help.size());
+        EXPECT_EQ(text(a[1]), f.procedure);
+        EXPECT_EQ(text(a[2]), f.type_text);
+        EXPECT_EQ(text(a[3]), f.function_text);
+        EXPECT_EQ(a[4].xltype, xltypeStr);
+        EXPECT_EQ(text(a[4]), f.argument_text);
+        EXPECT_EQ(a[5], OPER(1.0));
+        EXPECT_EQ(text(a[6]), f.category);
+        EXPECT_EQ(a[7].xltype, xltypeNil);
+        std::string chm = path.substr(0, path.size() - 3) + "chm";
+        EXPECT_EQ(text(a[8]), chm + "!" + std::to_string(djb2(f.function_text)));
+        EXPECT_EQ(text(a[9]), f.function_help);
+        for (std::size_t i = 0; i < f.argument_help.size(); ++i)
+            EXPECT_EQ(text(a[10 + i]), f.argument_help[i]);
+    }
+
+    const xlhost::Call& alert_filter = calls.back();
+    ASSERT_EQ(alert_filter.args.size(), 6u);
+    EXPECT_EQ(text(alert_filter.args[1]), "_lumo_alert_filter@0");
+    EXPECT_EQ(text(alert_filter.args[3]), "ALERT.FILTER");
+    EXPECT_EQ(alert_filter.args[5], OPER(2.0));
+    EXPECT_TRUE(xlhost::alerts().empty());
+}
+
+TEST_F(AddInInExcel, HelpTopicOfAnIdAboveTwoToTheThirtyOneIsUnsigned)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    int found = 0;
+    for (const xlhost::Call& call : xlhost::calls(xlfRegister)) {
+        if (text(call.args[3]) == "REGEX.MATCH") {
+            ++found;
+            EXPECT_EQ(text(call.args[8]).substr(text(call.args[8]).find('!')), "!2636074363");
+        }
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(AddInInExcel, RemoveUnregistersAllButLumoDoc)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    ASSERT_EQ(active().size(), 18u);
+    ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
+    std::vector<xlhost::Registration> left = active();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(text(left[0].call.args[3]), "LUMO.DOC");
+    EXPECT_TRUE(xlhost::alerts().empty());
+}
+
+TEST_F(AddInInExcel, CloseAndAddDoNothingButAnswerOne)
+{
+    EXPECT_EQ(xlhost::entry("xlAutoClose"), 1);
+    EXPECT_EQ(xlhost::entry("xlAutoAdd"), 1);
+    EXPECT_TRUE(xlhost::calls().empty());
+}
+
+TEST_F(AddInInExcel, RefusedReturnCodeAlertsForEveryDescriptionAndGoesOn)
+{
+    xlhost::set_return_code(xlfRegister, xlretInvXloper);
+    EXPECT_EQ(xlhost::entry("xlAutoOpen"), 1) << "a refused code leaves TRUE, which the walk takes as success";
+    std::vector<std::string> alerts = xlhost::alerts();
+    ASSERT_EQ(alerts.size(), 1u + functions.size() + 1u);
+    EXPECT_EQ(alerts[0], "_lumo_make_doc@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
+    EXPECT_EQ(alerts[1], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
+}
+
+TEST_F(AddInInExcel, ErrorFromRegisterStopsOpening)
+{
+    xlhost::set_answer(xlfRegister, OPER(lumo::xlerr{xlerrValue}));
+    EXPECT_EQ(xlhost::entry("xlAutoOpen"), 0);
+    std::vector<std::string> alerts = xlhost::alerts();
+    ASSERT_EQ(alerts.size(), 3u) << "LUMO.DOC's refusal does not stop the opening; the first function's does";
+    EXPECT_EQ(alerts[1], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
+    EXPECT_NE(alerts[2].find("function: xlAutoOpen\nensure: \"AddIn::Register()\" failed"), std::string::npos)
+        << alerts[2];
+    EXPECT_EQ(xlhost::calls(xlfRegister).size(), 2u);
+}
+
+TEST_F(AddInInExcel, FailedUnregistrationStopsRemoving)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    xlhost::set_return_code(xlfRegisterId, xlretFailed);
+    EXPECT_EQ(xlhost::entry("xlAutoRemove"), 0);
+    std::vector<std::string> alerts = xlhost::alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to unregister.\n");
+    EXPECT_NE(alerts[1].find("ensure: \"AddIn::Unregister()\" failed"), std::string::npos);
+    EXPECT_EQ(active().size(), 18u);
+}
+
+TEST_F(AddInInExcel, OlderExcelRegistersTheNarrowListOnly)
+{
+    xlhost::set_version(0x0B00);
+    EXPECT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    EXPECT_EQ(xlhost::entry("xlAutoRemove"), 1);
+    for (const xlhost::Call& call : xlhost::calls())
+        EXPECT_FALSE(call.wide);
+}
+
+TEST_F(AddInInExcel, FunctionsAnswerThroughTheirRegistrations)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    EXPECT_EQ(xlhost::evaluate("REGEX.MATCH(\"abc\", \"a.c\")"), OPER(true));
+    EXPECT_EQ(xlhost::evaluate("REGEX.REPLACE(\"a-b-c\", \"-\", \"+\", REGEX_FORMAT_FIRST_ONLY())"), OPER("a+b-c"));
+    OPER groups(2, 1);
+    groups[0] = "key";
+    groups[1] = "value";
+    EXPECT_EQ(xlhost::evaluate("REGEX.SEARCH(\"key=value\", \"(\\w+)=(\\w+)\")"), groups);
+    EXPECT_EQ(xlhost::evaluate("REGEX.SEARCH(\"x1\", \"[0-9]\")"), OPER("1"));
+    EXPECT_EQ(xlhost::evaluate("REGEX_MATCH_NOT_BOL()+REGEX_MATCH_NOT_EOL()"), OPER(3.0));
+}
+
+TEST_F(AddInInExcel, AlertFilterShowsTheLevelAndPersistsTheChoice)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    xlhost::answer_dialog_ok({false, true, true});
+    EXPECT_EQ(xlhost::run("ALERT.FILTER"), 1);
+    std::vector<OPER> dialogs = xlhost::dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    ASSERT_EQ(dialogs[0].rows(), 7u);
+    ASSERT_EQ(dialogs[0].columns(), 7u);
+    EXPECT_EQ(dialogs[0](0, 5), OPER("Alert Filter"));
+    EXPECT_EQ(dialogs[0](2, 6), OPER(1.0));
+    EXPECT_EQ(dialogs[0](3, 6), OPER(2.0));
+    EXPECT_EQ(dialogs[0](4, 6), OPER(0.0));
+    EXPECT_EQ(stored_level(), 6u);
+
+    xlhost::answer_dialog_cancel();
+    EXPECT_EQ(xlhost::run("ALERT.FILTER"), 1);
+    EXPECT_EQ(stored_level(), 6u) << "Cancel changes nothing";
+    EXPECT_EQ(xlhost::dialogs().back()(4, 6), OPER(4.0)) << "the dialog shows the level it set";
+}
+
+TEST_F(AddInInExcel, ErrorAlertCancelSilencesLaterErrors)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    xlhost::answer_message_box(2);
+    EXPECT_EQ(xlhost::evaluate("REGEX.MATCH(\"abc\", \"(\")"), OPER(false));
+    EXPECT_EQ(xlhost::evaluate("REGEX.SEARCH(\"abc\", \"(\")"), OPER(lumo::xlerr{xlerrNA}));
+    std::vector<xlhost::Box> boxes = xlhost::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].style, 0x11u);
+    EXPECT_EQ(stored_level(), 2u);
+}
+
+}  // namespace
