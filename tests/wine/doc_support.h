@@ -65,16 +65,35 @@ inline std::string system_text(DWORD code)
     return text;
 }
 
+// Removes a tree; a tool that has just ended may hold its current directory
+// a moment longer, so removal is tried again for a while.
+inline void remove_tree_patiently(const fs::path& path)
+{
+    std::error_code error;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        fs::remove_all(path, error);
+        if (!error)
+            return;
+        Sleep(100);
+    }
+}
+
 // A fresh directory under the temporary directory, made the current
 // directory for the test and removed afterwards.
 class Scratch {
 public:
-    Scratch()
+    // A path under the temporary directory that no other test program uses.
+    static fs::path unique_path(const std::string& stem)
     {
         char base[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, base);
+        return fs::path(base) / (stem + "-" + std::to_string(GetCurrentProcessId()));
+    }
+
+    Scratch()
+    {
         static int count = 0;
-        path_ = fs::path(base) / ("lumo-doc-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count));
+        path_ = unique_path("lumo-doc-" + std::to_string(++count));
         fs::remove_all(path_);
         fs::create_directories(path_);
         previous_ = fs::current_path();
@@ -86,7 +105,7 @@ public:
     {
         std::error_code ignored;
         fs::current_path(previous_, ignored);
-        fs::remove_all(path_, ignored);
+        remove_tree_patiently(path_);
     }
 
     const fs::path& path() const { return path_; }
@@ -96,6 +115,26 @@ public:
 private:
     fs::path path_;
     fs::path previous_;
+};
+
+// An environment variable of this process set for a test's lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name)
+    {
+        char buffer[4096] = {};
+        had_ = GetEnvironmentVariableA(name, buffer, sizeof buffer) > 0;
+        old_ = buffer;
+        SetEnvironmentVariableA(name, value.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    ~ScopedVariable() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
+
+private:
+    const char* name_;
+    bool had_;
+    std::string old_;
 };
 
 // The stand-in executables by the name of the tool they stand for.
