@@ -63,7 +63,7 @@ private:
         char c = text_[position_];
         if (c == '"')
             return text();
-        if (is_digit(c) || (c == '.' && position_ + 1 < text_.size() && is_digit(text_[position_ + 1])))
+        if (starts_number(position_) || (c == '-' && starts_number(position_ + 1)))
             return number();
         if (is_name_start(c))
             return name_or_call();
@@ -91,10 +91,18 @@ private:
         }
     }
 
-    // Digits, an optional fraction and an optional exponent: 12, 0.5, .5, 1E3.
+    bool starts_number(std::size_t at) const
+    {
+        return at < text_.size() &&
+               (is_digit(text_[at]) || (text_[at] == '.' && at + 1 < text_.size() && is_digit(text_[at + 1])));
+    }
+
+    // An optional minus, digits, an optional fraction and an optional
+    // exponent: 12, -0.5, .5, 1E3.
     Node number()
     {
         std::size_t start = position_;
+        accept('-');
         skip_digits();
         if (accept('.'))
             skip_digits();

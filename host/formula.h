@@ -1,6 +1,7 @@
 // Formulas as a worksheet cell holds them: function calls, text literals
-// ("..." with "" for a quotation mark), number literals, TRUE and FALSE,
-// names, parentheses and +. An argument left out between commas is an omitted argument.
+// ("..." with "" for a quotation mark), number literals (with an optional
+// leading minus), TRUE and FALSE, names, parentheses and +. An argument left
+// out between commas is an omitted argument.
 #pragma once
 
 #include <string>

@@ -1,6 +1,9 @@
 // xlhost.exe: the stand-in Excel on the command line. It loads an add-in as
 // the add-in manager does, evaluates formulas, lists the registered functions,
 // runs commands and batch runs, and answers dialogs and message boxes as told.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -102,6 +105,9 @@ int session(const host::Options& options)
 int main(int argc, char** argv)
 {
     host::report_crashes();
+    // Lines end in a line feed alone, as the scripts that read them expect.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     host::Options options;

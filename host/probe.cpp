@@ -61,6 +61,7 @@ const Function functions[] = {
     {"probe_echo", "PP", "PROBE.ECHO", "Value", "Returns Value.", {"is any value"}},
     {"probe_ref", "RR", "PROBE.REF", "Value", "Returns Value, passed as a reference.", {"is any value"}},
     {"probe_null", "P", "PROBE.NULL", "", "Returns a null pointer.", {}},
+    {"probe_grid", "P", "PROBE.GRID", "", "Returns the 2 x 2 array {a, b; c, d}.", {}},
     {"probe_name", "P", "PROBE.NAME", "", "Returns the add-in's path for Excel to free.", {}},
     {"probe_leak", "J", "PROBE.LEAK", "", "Keeps the add-in's path from Excel.", {}},
     {"probe_bad_free", "J", "PROBE.BADFREE", "", "Gives Excel memory Excel never handed out.", {}},
@@ -168,6 +169,16 @@ PROBE_EXPORT const XLOPER* LUMO_STDCALL probe_ref(const XLOPER* value)
 PROBE_EXPORT const XLOPER* LUMO_STDCALL probe_null()
 {
     return nullptr;
+}
+
+PROBE_EXPORT const XLOPER* LUMO_STDCALL probe_grid()
+{
+    static OPER grid(2, 2);
+    grid(0, 0) = "a";
+    grid(0, 1) = "b";
+    grid(1, 0) = "c";
+    grid(1, 1) = "d";
+    return &grid;
 }
 
 // Excel's own memory handed back to Excel, marked for Excel to free.

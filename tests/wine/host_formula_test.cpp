@@ -1,0 +1,93 @@
+// Formulas in the stand-in: literals, +, names, function calls by function
+// text, omitted arguments, and the messages for malformed formulas.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/host_testing.h"
+
+namespace {
+
+using host_testing::error;
+using host_testing::missing;
+
+struct Case {
+    const char* formula;
+    OPER expected;
+};
+
+class Formula : public host_testing::ProbeTest {};
+
+TEST_F(Formula, EvaluatesLiteralsSumsAndCalls)
+{
+    const Case cases[] = {
+        {"1+2", OPER(3.0)},
+        {"=1.5 + .5", OPER(2.0)},
+        {"1E3+2.5e-1", OPER(1000.25)},
+        {"\"a\"\"b\"", OPER("a\"b")},
+        {"\"\"", OPER("")},
+        {"TRUE", OPER(true)},
+        {"false+1", OPER(1.0)},
+        {"\"2\"+1", OPER(3.0)},
+        {"(1+2)+(3)", OPER(6.0)},
+        {"probe.twice(2)", OPER(4.0)},
+        {"PROBE.TWICE(PROBE.TWICE(1)+1)+1", OPER(7.0)},
+        {"PROBE.SUM(1,,3)", OPER(4.0)},
+        {"PROBE.TYPE()", OPER(static_cast<double>(xltypeMissing))},
+        {"PROBE.TYPE( , )", error(xlerrValue)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xlhost::evaluate(c.formula), c.expected) << c.formula;
+}
+
+TEST_F(Formula, SumsPassOnTheFirstErrorAndRejectWhatIsNoNumber)
+{
+    const Case cases[] = {
+        {"\"x\"+1", error(xlerrValue)},
+        {"PROBE.NULL()+1", error(xlerrNum)},
+        {"1+NOPE()+PROBE.NULL()", error(xlerrName)},
+        {"PROBE.GRID()+1", error(xlerrValue)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xlhost::evaluate(c.formula), c.expected) << c.formula;
+}
+
+TEST_F(Formula, UnknownNamesAreNameErrors)
+{
+    EXPECT_EQ(xlhost::evaluate("NOPE(1)"), error(xlerrName));
+    EXPECT_EQ(xlhost::evaluate("A1"), error(xlerrName)) << "A1 names the subject cell only in batch runs";
+    EXPECT_EQ(xlhost::evaluate("PROBE.COMMAND()"), error(xlerrName)) << "a command is no worksheet function";
+}
+
+TEST_F(Formula, TextLiteralsLongerThanACellsTextAreValueErrors)
+{
+    std::string quoted(255, 'x');
+    EXPECT_EQ(xlhost::evaluate("\"" + quoted + "\""), OPER(quoted.c_str()));
+    EXPECT_EQ(xlhost::evaluate("\"" + quoted + "y\""), error(xlerrValue));
+}
+
+TEST_F(Formula, MalformedFormulasNameWhatWasExpectedAndWhere)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "formula: expected a value at position 1, found the end: "},
+        {"1+", "formula: expected a value at position 3, found the end: 1+"},
+        {"1 2", "formula: expected '+' or the end of the formula at position 3, found '2': 1 2"},
+        {"\"abc", "formula: expected '\"' closing the text at position 5, found the end: \"abc"},
+        {"F(1", "formula: expected ')' at position 4, found the end: F(1"},
+        {"F(1;2)", "formula: expected ')' at position 4, found ';': F(1;2)"},
+        {"(1+2", "formula: expected ')' at position 5, found the end: (1+2"},
+        {"1*2", "formula: expected '+' or the end of the formula at position 2, found '*': 1*2"},
+        {"-x", "formula: expected a value at position 1, found '-': -x"},
+    };
+    for (const auto& [formula, message] : cases) {
+        try {
+            xlhost::evaluate(formula);
+            ADD_FAILURE() << "no failure for " << formula;
+        }
+        catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Calling registered procedures by their type text: each argument converted
+// as Excel converts a value for its type letter, the answer converted back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/host_testing.h"
+
+namespace {
+
+using host_testing::error;
+
+struct Case {
+    const char* formula;
+    OPER expected;
+};
+
+class Marshalling : public host_testing::ProbeTest {};
+
+void expect_all(std::initializer_list<Case> cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(xlhost::evaluate(c.formula), c.expected) << c.formula;
+}
+
+TEST_F(Marshalling, LogicalArgumentAndResult)
+{
+    expect_all({
+        {"PROBE.NOT(TRUE)", OPER(false)},
+        {"PROBE.NOT(0)", OPER(true)},
+        {"PROBE.NOT(-2.5)", OPER(false)},
+        {"PROBE.NOT(\"false\")", OPER(true)},
+        {"PROBE.NOT(\"1\")", OPER(false)},
+        {"PROBE.NOT(\"yes\")", error(xlerrValue)},
+        {"PROBE.NOT()", OPER(true)},
+        {"PROBE.NOT(PROBE.NULL())", error(xlerrValue)},
+    });
+}
+
+TEST_F(Marshalling, DoubleAndIntegerArguments)
+{
+    expect_all({
+        {"PROBE.SUM(1.5, 2, 3)", OPER(6.5)},
+        {"PROBE.SUM(\"1.25\", TRUE, 2.9)", OPER(4.25)},
+        {"PROBE.SUM(0, -2.9, -3.9)", OPER(-5.0)},
+        {"PROBE.SUM(0, 32767, 2147483647)", OPER(2147516414.0)},
+        {"PROBE.SUM(0, -32768, -2147483648)", OPER(-2147516416.0)},
+        {"PROBE.SUM(0, 32768, 0)", error(xlerrValue)},
+        {"PROBE.SUM(0, 0, 2147483648)", error(xlerrValue)},
+        {"PROBE.SUM(\"x\", 0, 0)", error(xlerrValue)},
+        {"PROBE.SUM()", OPER(0.0)},
+    });
+}
+
+TEST_F(Marshalling, IntegerResultsKeepTheirSign)
+{
+    expect_all({
+        {"PROBE.NEGATE(7)", OPER(-7.0)},
+        {"PROBE.NEGATE(-32767)", OPER(32767.0)},
+        {"PROBE.TWICE(-21)", OPER(-42.0)},
+        {"PROBE.TWICE(1073741823)", OPER(2147483646.0)},
+    });
+}
+
+TEST_F(Marshalling, TextArgumentsAndResult)
+{
+    std::string long_text(200, 'x');
+    expect_all({
+        {"PROBE.JOIN(\"a\", \"b\")", OPER("ab")},
+        {"PROBE.JOIN(1.5, 2636074363)", OPER("1.52636074363")},
+        {"PROBE.JOIN(TRUE, )", OPER("TRUE")},
+        {"PROBE.JOIN()", OPER("")},
+        {"PROBE.JOIN(PROBE.GRID(), \"\")", error(xlerrValue)},
+    });
+    EXPECT_EQ(xlhost::evaluate("PROBE.JOIN(\"" + long_text + "\", \"" + std::string(55, 'y') + "\")"),
+              OPER((long_text + std::string(55, 'y')).c_str()));
+    EXPECT_EQ(xlhost::evaluate("PROBE.JOIN(\"" + long_text + "\", \"" + std::string(56, 'y') + "\")"),
+              error(xlerrValue))
+        << "a returned text longer than 255 characters";
+}
+
+TEST_F(Marshalling, ValueRecordsPassEveryValueAsItIs)
+{
+    expect_all({
+        {"PROBE.TYPE(1)", OPER(static_cast<double>(xltypeNum))},
+        {"PROBE.TYPE(\"x\")", OPER(static_cast<double>(xltypeStr))},
+        {"PROBE.TYPE(TRUE)", OPER(static_cast<double>(xltypeBool))},
+        {"PROBE.TYPE(PROBE.NULL())", OPER(static_cast<double>(xltypeErr))},
+        {"PROBE.TYPE(PROBE.GRID())", OPER(static_cast<double>(xltypeMulti))},
+        {"PROBE.ECHO(\"x\")", OPER("x")},
+        {"PROBE.REF(2)", OPER(2.0)},
+        {"PROBE.ECHO(NOPE())", error(xlerrName)},
+    });
+    OPER grid(2, 2);
+    grid(0, 0) = "a";
+    grid(0, 1) = "b";
+    grid(1, 0) = "c";
+    grid(1, 1) = "d";
+    EXPECT_EQ(xlhost::evaluate("PROBE.ECHO(PROBE.GRID())"), grid);
+}
+
+TEST_F(Marshalling, NullResultsAreNumErrors)
+{
+    EXPECT_EQ(xlhost::evaluate("PROBE.NULL()"), error(xlerrNum));
+}
+
+TEST_F(Marshalling, AResultMarkedForExcelToFreeIsGivenBack)
+{
+    EXPECT_EQ(xlhost::evaluate("PROBE.NAME()"), OPER(probe_path().c_str()));
+    EXPECT_TRUE(xlhost::leaks().empty());
+}
+
+TEST_F(Marshalling, MoreArgumentsThanTheTypeTextDeclaresAreValueErrors)
+{
+    EXPECT_EQ(xlhost::evaluate("PROBE.TWICE(1, 2)"), error(xlerrValue));
+}
+
+TEST_F(Marshalling, ATypeLetterTheStandInCannotPassFailsTheEvaluation)
+{
+    OPER module(probe_path().c_str());
+    OPER procedure("probe_twice");
+    OPER type("JK");
+    OPER name("PROBE.ARRAY");
+    XLOPER* args[] = {&module, &procedure, &type, &name};
+    XLOPER id;
+    ASSERT_EQ(Excel4v(xlfRegister, &id, 4, args), xlretSuccess);
+    ASSERT_EQ(id.xltype, xltypeNum);
+    try {
+        xlhost::evaluate("PROBE.ARRAY(1)");
+        FAIL() << "no failure";
+    }
+    catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "type letter 'K' of type text \"JK\" is not one the stand-in can pass");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Registrations in the stand-in: a register id only for a procedure the
+// module exports under exactly that text, every argument recorded, ids found
+// again and unregistered, and the function wizard's view.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/host_testing.h"
+
+namespace {
+
+using host_testing::error;
+
+class Registration : public host_testing::ProbeTest {
+protected:
+    static OPER call(int xlfn, std::vector<OPER> args)
+    {
+        std::vector<XLOPER*> pointers;
+        for (OPER& arg : args)
+            pointers.push_back(&arg);
+        XLOPER result;
+        EXPECT_EQ(Excel4v(xlfn, &result, static_cast<int>(pointers.size()), pointers.data()), xlretSuccess);
+        return OPER(result);
+    }
+
+    static const xlhost::Registration& registration(const std::vector<xlhost::Registration>& all, const char* text)
+    {
+        for (const xlhost::Registration& r : all) {
+            if (r.call.args.size() > 3 && r.call.args[3] == OPER(text))
+                return r;
+        }
+        throw std::runtime_error(std::string("not registered: ") + text);
+    }
+};
+
+TEST_F(Registration, ExportedProceduresGetIdsAndEveryArgumentIsRecorded)
+{
+    std::vector<xlhost::Registration> all = xlhost::registrations();
+    const xlhost::Registration& sum = registration(all, "PROBE.SUM");
+    EXPECT_TRUE(sum.active);
+    EXPECT_GT(sum.id, 0);
+    EXPECT_EQ(sum.call.result, OPER(sum.id));
+    std::vector<OPER> expected{OPER(probe_path().c_str()),
+                               OPER("probe_sum"),
+                               OPER("BBIJ"),
+                               OPER("PROBE.SUM"),
+                               OPER("Number, Short, Long"),
+                               OPER(1.0),
+                               OPER("Probe"),
+                               OPER(),
+                               OPER("probe.chm!7"),
+                               OPER("Adds a double, a 16-bit and a 32-bit integer."),
+                               OPER("is a number"),
+                               OPER("is a 16-bit integer"),
+                               OPER("is a 32-bit integer")};
+    EXPECT_EQ(sum.call.args, expected);
+    EXPECT_NE(registration(all, "PROBE.JOIN").id, sum.id);
+}
+
+TEST_F(Registration, AProcedureTheModuleDoesNotExportIsRefused)
+{
+    bool seen = false;
+    for (const xlhost::Call& c : xlhost::calls(xlfRegister)) {
+        if (c.args[1] == OPER("probe_missing")) {
+            EXPECT_EQ(c.result, error(xlerrValue));
+            seen = true;
+        }
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(xlhost::evaluate("PROBE.MISSING()"), error(xlerrName));
+    EXPECT_EQ(call(xlfRegister, {OPER(probe_path().c_str()), OPER("PROBE_TWICE")}), error(xlerrValue))
+        << "names are exact";
+    EXPECT_EQ(call(xlfRegister, {OPER("Z:\\not\\loaded.xll"), OPER("probe_twice")}), error(xlerrValue));
+}
+
+TEST_F(Registration, RegisteringAgainKeepsTheId)
+{
+    double first = registration(xlhost::registrations(), "PROBE.TWICE").id;
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    EXPECT_EQ(registration(xlhost::registrations(), "PROBE.TWICE").id, first);
+}
+
+TEST_F(Registration, RegisterIdFindsAnIdAndUnregisterEndsTheRegistration)
+{
+    OPER id = call(xlfRegisterId, {OPER(probe_path().c_str()), OPER("probe_twice")});
+    EXPECT_EQ(id, OPER(registration(xlhost::registrations(), "PROBE.TWICE").id));
+    EXPECT_EQ(call(xlfUnregister, {id}), OPER(true));
+    EXPECT_FALSE(registration(xlhost::registrations(), "PROBE.TWICE").active);
+    EXPECT_EQ(xlhost::evaluate("PROBE.TWICE(1)"), error(xlerrName));
+    EXPECT_EQ(call(xlfUnregister, {id}), OPER(false));
+    EXPECT_EQ(call(xlfRegisterId, {OPER(probe_path().c_str()), OPER("probe_twice")}), error(xlerrValue));
+    EXPECT_EQ(call(xlfUnregister, {OPER("PROBE.TWICE")}), error(xlerrValue));
+}
+
+TEST_F(Registration, TheFunctionWizardShowsWhatExcelWouldShow)
+{
+    std::string wizard = xlhost::function_wizard();
+    EXPECT_NE(wizard.find("PROBE.SUM(Number, Short, Long)\n"
+                          "  Category: Probe\n"
+                          "  Help: Adds a double, a 16-bit and a 32-bit integer.\n"
+                          "  Number: is a number\n"
+                          "  Short: is a 16-bit integer\n"
+                          "  Long: is a 32-bit integer\n"
+                          "  Help topic: probe.chm!7\n"),
+              std::string::npos)
+        << wizard;
+    EXPECT_LT(wizard.find("PROBE.BADFREE()"), wizard.find("PROBE.TWICE(Long)")) << "by name within a category";
+    EXPECT_EQ(wizard.find("PROBE.MISSING"), std::string::npos);
+    EXPECT_NE(wizard.find("PROBE.COMMAND (command)\n"), std::string::npos);
+    EXPECT_GT(wizard.find("PROBE.COMMAND"), wizard.find("PROBE.WIDE")) << "commands after the functions";
+}
+
+TEST_F(Registration, CommandsRunByTheirCommandText)
+{
+    xlhost::answer_dialog_ok({false});
+    EXPECT_EQ(xlhost::run("probe.command"), 1);
+    EXPECT_EQ(xlhost::alerts(), std::vector<std::string>{"OK row 2 check FALSE"});
+    EXPECT_THROW(xlhost::run("PROBE.SUM"), std::runtime_error) << "a function is no command";
+}
+
+}  // namespace

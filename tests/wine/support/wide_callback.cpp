@@ -1,0 +1,3 @@
+// The stand-in executable's MdCallBack12, for the test programs that include
+// wide_callback.h.
+#include "host/md_callback12.cpp"
