@@ -73,8 +73,10 @@ Outcome run(const std::string& program, const std::vector<std::string>& args)
     TemporaryFile out;
     TemporaryFile err;
     std::string command = quoted(program);
-    for (const std::string& arg : args)
-        command += " " + quoted(arg);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += quoted(arg);
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
