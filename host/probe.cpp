@@ -54,6 +54,12 @@ const Function functions[] = {
      "Number, Short, Long",
      "Adds a double, a 16-bit and a 32-bit integer.",
      {"is a number", "is a 16-bit integer", "is a 32-bit integer"}},
+    {"probe_weigh",
+     "BJBJBB",
+     "PROBE.WEIGH",
+     "A, B, C, D, E",
+     "Returns A + 2B + 3C + 4D + 5E, with integers and doubles mixed.",
+     {"is a 32-bit integer", "is a number", "is a 32-bit integer", "is a number", "is a number"}},
     {"probe_join", "CCC", "PROBE.JOIN", "First, Second", "Joins two texts.", {"is a text", "is another text"}},
     {"probe_negate", "II", "PROBE.NEGATE", "Short", "Negates a 16-bit integer.", {"is a 16-bit integer"}},
     {"probe_twice", "JJ", "PROBE.TWICE", "Long", "Doubles a 32-bit integer.", {"is a 32-bit integer"}},
@@ -130,6 +136,11 @@ PROBE_EXPORT short LUMO_STDCALL probe_not(short value)
 PROBE_EXPORT double LUMO_STDCALL probe_sum(double number, short little, std::int32_t big)
 {
     return number + little + big;
+}
+
+PROBE_EXPORT double LUMO_STDCALL probe_weigh(std::int32_t a, double b, std::int32_t c, double d, double e)
+{
+    return a + 2 * b + 3 * c + 4 * d + 5 * e;
 }
 
 PROBE_EXPORT const char* LUMO_STDCALL probe_join(const char* first, const char* second)

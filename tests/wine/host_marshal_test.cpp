@@ -52,6 +52,18 @@ TEST_F(Marshalling, DoubleAndIntegerArguments)
     });
 }
 
+TEST_F(Marshalling, IntegersAndDoublesMixedKeepTheirPlaces)
+{
+    expect_all({
+        {"PROBE.WEIGH(1, 0, 0, 0, 0)", OPER(1.0)},
+        {"PROBE.WEIGH(0, 1.5, 0, 0, 0)", OPER(3.0)},
+        {"PROBE.WEIGH(0, 0, 1, 0, 0)", OPER(3.0)},
+        {"PROBE.WEIGH(0, 0, 0, 0.25, 0)", OPER(1.0)},
+        {"PROBE.WEIGH(0, 0, 0, 0, 0.5)", OPER(2.5)},
+        {"PROBE.WEIGH(1, 2, 3, 4, 5)", OPER(55.0)},
+    });
+}
+
 TEST_F(Marshalling, IntegerResultsKeepTheirSign)
 {
     expect_all({
