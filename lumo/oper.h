@@ -101,21 +101,18 @@ public:
         return *this;
     }
 
+    // The source may live inside this value (a = std::move(a[0])), so it is
+    // taken out before the old content goes.
     XOPER& operator=(XOPER&& o) noexcept
     {
-        if (this != &o) {
-            release();
-            static_cast<X&>(*this) = o;
-            o.set_nil();
-        }
+        XOPER taken(std::move(o));
+        swap(taken);
         return *this;
     }
 
     XOPER& operator=(const xchar* s)
     {
-        std::size_t n = lumo::traits<X>::strlen(s);
-        XOPER copy;
-        copy.set_str(s, n);
+        XOPER copy(s);
         swap(copy);
         return *this;
     }
@@ -140,8 +137,8 @@ public:
     const XOPER& operator()(std::size_t i, std::size_t j) const { return lumo::index(*this, i, j); }
 
     // Reshapes an array keeping its elements in linear order; with a source,
-    // elements 0 to count - 1 (all of them for a count of 0) receive copies of
-    // the source's.
+    // elements 0 to count - 1 (all of them for a count of 0, and never more
+    // than the new size) receive copies of the source's.
     XOPER& realloc(std::size_t r, std::size_t c, const XOPER* source = nullptr, std::size_t count = 0)
     {
         ensure(r <= lumo::limits<X>::maxrows);
@@ -154,7 +151,8 @@ public:
         this->val.array.rows = static_cast<decltype(this->val.array.rows)>(r);
         this->val.array.columns = static_cast<decltype(this->val.array.columns)>(c);
         if (source) {
-            for (std::size_t k = 0; k < (count ? count : n); ++k)
+            std::size_t copies = count == 0 || count > n ? n : count;
+            for (std::size_t k = 0; k < copies; ++k)
                 element(k) = source[k];
         }
         return *this;
@@ -176,25 +174,27 @@ public:
     // Stacks x below when the widths agree, otherwise extends a single row.
     XOPER& push_back(const XOPER& x)
     {
-        if (this == &x)
-            return push_back(XOPER(x));
         if (this->xltype == xltypeNil)
             return *this = x;
+        // A copy, since x may be this value or live inside it, and the element
+        // block is about to move.
+        XOPER item(x);
         std::size_t n = size();
-        if (columns() == ::columns(x)) {
-            resize(rows() + ::rows(x), columns());
+        if (columns() == item.columns()) {
+            resize(rows() + item.rows(), columns());
         }
         else {
             if (this->xltype == xltypeMulti)
                 ensure(rows() == 1);
-            resize(1, n + ::size(x));
+            resize(1, n + item.size());
         }
-        for (std::size_t k = 0; k < ::size(x); ++k)
-            element(n + k) = lumo::index(x, k);
+        for (std::size_t k = 0; k < item.size(); ++k)
+            element(n + k).swap(item[k]);
         return *this;
     }
 
     // Appends count characters of s (all of them for a count of 0) to a string.
+    // The combined text is built in a new block, so s may be this value's own text.
     XOPER& append(const xchar* s, std::size_t count = 0)
     {
         if (count == 0)
@@ -204,11 +204,13 @@ public:
         ensure(xltype == xltypeStr);
         std::size_t old = length();
         ensure(old + count <= lumo::limits<X>::maxchars);
-        auto* block = static_cast<xchar*>(std::realloc(this->val.str, (old + count + 1) * sizeof(xchar)));
+        auto* block = static_cast<xchar*>(std::malloc((old + count + 1) * sizeof(xchar)));
         if (!block)
             throw std::bad_alloc();
-        std::memcpy(block + 1 + old, s, count * sizeof(xchar));
         block[0] = static_cast<xchar>(old + count);
+        std::memcpy(block + 1, this->val.str + 1, old * sizeof(xchar));
+        std::memcpy(block + 1 + old, s, count * sizeof(xchar));
+        std::free(this->val.str);
         this->val.str = block;
         return *this;
     }
@@ -357,25 +359,30 @@ private:
         }
     }
 
-    // Moves the element block from old to n elements: the first min(old, n)
-    // stay, the dropped ones are released first, new ones start as Nil.
+    // Reallocates the element block from old to n elements: the first
+    // min(old, n) stay in place, the dropped ones are released first, new ones
+    // start as Nil. A shrink the heap refuses keeps the larger block.
     void reblock(std::size_t old, std::size_t n)
     {
-        X* block = nullptr;
-        if (n > 0) {
-            block = static_cast<X*>(std::malloc(n * sizeof(X)));
+        X* block = this->val.array.lparray;
+        if (n > old) {
+            block = static_cast<X*>(std::realloc(block, n * sizeof(X)));
             if (!block)
                 throw std::bad_alloc();
+            for (std::size_t k = old; k < n; ++k)
+                new (&block[k]) XOPER();
         }
-        X* from = this->val.array.lparray;
-        std::size_t kept = old < n ? old : n;
-        for (std::size_t k = kept; k < old; ++k)
-            element(k).~XOPER();
-        if (kept > 0)
-            std::memcpy(static_cast<void*>(block), from, kept * sizeof(X));
-        for (std::size_t k = kept; k < n; ++k)
-            new (&block[k]) XOPER();
-        std::free(from);
+        else {
+            for (std::size_t k = n; k < old; ++k)
+                element(k).~XOPER();
+            if (n == 0) {
+                std::free(block);
+                block = nullptr;
+            }
+            else if (X* smaller = static_cast<X*>(std::realloc(block, n * sizeof(X)))) {
+                block = smaller;
+            }
+        }
         this->val.array.lparray = block;
     }
 
