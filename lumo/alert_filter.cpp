@@ -10,7 +10,7 @@
 
 namespace {
 
-AddIn alert_filter_command("_lumo_alert_filter@0", "ALERT.FILTER");
+AddIn alert_filter_command(lumo::framework_command{}, "_lumo_alert_filter@0", "ALERT.FILTER");
 
 struct AlertClass {
     const char* name;

@@ -63,6 +63,8 @@ XOPER<X> Unregister(const XArgs<X>& args)
     return result;
 }
 
+struct framework_command {};
+
 }  // namespace lumo
 
 // Owns one description and enters it in the list of its width at construction;
@@ -72,12 +74,17 @@ class XAddIn {
 public:
     using xchar = typename lumo::traits<X>::xchar;
 
-    explicit XAddIn(const lumo::XArgs<X>& args) : args_(args) { List().push_back(&args_); }
+    explicit XAddIn(const lumo::XArgs<X>& args) : args_(args)
+    {
+        List().insert(List().end() - framework_entries(), &args_);
+    }
 
-    // A macro command.
-    XAddIn(const xchar* procedure, const xchar* command_text) : args_(procedure, command_text)
+    // One of the framework's own commands. They follow the add-in's
+    // descriptions in the list, whichever translation unit is initialised first.
+    XAddIn(lumo::framework_command, const xchar* procedure, const xchar* command_text) : args_(procedure, command_text)
     {
         List().push_back(&args_);
+        ++framework_entries();
     }
 
     XAddIn(const XAddIn&) = delete;
@@ -111,6 +118,12 @@ public:
     }
 
 private:
+    static std::size_t& framework_entries()
+    {
+        static std::size_t count = 0;
+        return count;
+    }
+
     lumo::XArgs<X> args_;
 };
 
