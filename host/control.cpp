@@ -103,10 +103,13 @@ int xlhost_load(const char* path)
         0);
 }
 
+// Its procedures go with the module, so its registrations end.
 void xlhost_unload(void)
 {
-    if (control().addin)
-        host::system::free_module(std::exchange(control().addin, nullptr));
+    if (!control().addin)
+        return;
+    excel().registrations.unload(host::system::module_path(control().addin));
+    host::system::free_module(std::exchange(control().addin, nullptr));
 }
 
 int xlhost_entry(const char* name, int* answer)

@@ -29,8 +29,9 @@
 XLHOST_API void xlhost_reset(void);
 XLHOST_API void xlhost_echo(int on);
 
-// Loads an add-in with LoadLibrary and redirects its message boxes to the
-// stand-in; 0 with xlhost_error() when it cannot be loaded.
+// Loads an add-in with LoadLibrary (unloading the one loaded before) and
+// redirects its message boxes to the stand-in; 0 with xlhost_error() when it
+// cannot be loaded. Unloading ends the add-in's registrations.
 XLHOST_API int xlhost_load(const char* path);
 XLHOST_API void xlhost_unload(void);
 // Calls the loaded add-in's export `int name(void)` (xlAutoOpen and the other
@@ -57,7 +58,8 @@ XLHOST_API const XLOPER12* xlhost_call_argument12(int call, int argument);
 XLHOST_API const XLOPER* xlhost_call_result(int call);
 XLHOST_API const XLOPER12* xlhost_call_result12(int call);
 // One registration per module and procedure: its register id, whether it is
-// active (registered and not unregistered) and the xlfRegister call behind it.
+// active (registered, neither unregistered nor unloaded since) and the
+// xlfRegister call behind it.
 XLHOST_API int xlhost_registration_count(void);
 XLHOST_API void xlhost_registration_info(int registration, double* id, int* active, int* call);
 XLHOST_API int xlhost_alert_count(void);

@@ -68,9 +68,11 @@ std::string function_wizard(const Registrations& registrations)
     std::vector<const Registration*> functions;
     std::vector<const Registration*> commands;
     for (const Registration& r : registrations.all()) {
-        if (r.active && r.macro_type == 1)
+        if (!r.active || r.function_text.empty())
+            continue;
+        if (r.macro_type == 1)
             functions.push_back(&r);
-        else if (r.active && r.macro_type == 2)
+        else if (r.macro_type == 2)
             commands.push_back(&r);
     }
     std::stable_sort(functions.begin(), functions.end(), wizard_order);

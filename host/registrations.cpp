@@ -48,6 +48,14 @@ bool Registrations::unregister(double id)
     return false;
 }
 
+void Registrations::unload(std::string_view module)
+{
+    for (Registration& known : registrations_) {
+        if (same_text(known.module, module))
+            known.active = false;
+    }
+}
+
 void Registrations::clear()
 {
     registrations_.clear();

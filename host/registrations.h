@@ -43,6 +43,9 @@ public:
     // Deactivates a registration; false for an id that is not active.
     bool unregister(double id);
 
+    // Deactivates every registration of a module that is being unloaded.
+    void unload(std::string_view module);
+
     const std::vector<Registration>& all() const { return registrations_; }
 
     void clear();

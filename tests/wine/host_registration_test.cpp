@@ -119,3 +119,21 @@ TEST_F(Registration, CommandsRunByTheirCommandText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Unloading, EndsTheAddInsRegistrations)
+{
+    xlhost::reset();
+    xlhost::load("probe.xll");
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    ASSERT_EQ(xlhost::evaluate("PROBE.TWICE(2)"), OPER(4.0));
+    xlhost::unload();
+    EXPECT_EQ(xlhost::evaluate("PROBE.TWICE(2)"), host_testing::error(xlerrName));
+    for (const xlhost::Registration& r : xlhost::registrations())
+        EXPECT_FALSE(r.active);
+    EXPECT_EQ(xlhost::function_wizard(), "");
+    xlhost::reset();
+}
+
+}  // namespace
