@@ -181,6 +181,15 @@ TEST(Xlhost, TheNarrowHostHasNoWideCallback)
     EXPECT_EQ(wide.out, std::to_string(path.size() - 1) + "\n" + path);
 }
 
+TEST(Xlhost, TheRealAddInOpensAnswersAndClosesWithoutLeaks)
+{
+    Outcome r = xlhost({"regex.xll", "--leaks", "--quiet", "--dialog", "cancel",
+                        "REGEX.SEARCH(\"key=value\", \"(\\w+)=(\\w+)\")",
+                        "REGEX_MATCH_NOT_BOL()+REGEX_MATCH_NOT_EOL()", "--run", "ALERT.FILTER"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "key\nvalue\n3\n1\n");
+}
+
 TEST(Xlhost, BadCommandLinesAndFormulasExitWithStatus2)
 {
     struct Case {

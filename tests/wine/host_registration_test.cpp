@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/host_testing.h"
 
@@ -108,6 +109,31 @@ TEST_F(Registration, TheFunctionWizardShowsWhatExcelWouldShow)
     EXPECT_EQ(wizard.find("PROBE.MISSING"), std::string::npos);
     EXPECT_NE(wizard.find("PROBE.COMMAND (command)\n"), std::string::npos);
     EXPECT_GT(wizard.find("PROBE.COMMAND"), wizard.find("PROBE.WIDE")) << "commands after the functions";
+}
+
+TEST_F(Registration, WideRegistrationsAreRecordedInTheWideWidth)
+{
+    std::string path = probe_path();
+    OPER12 module(std::u16string(path.begin(), path.end()).c_str());
+    OPER12 procedure(u"probe_twice");
+    OPER12 type(u"JJ");
+    OPER12 name(u"PROBE.WIDETWICE");
+    XLOPER12* args[] = {&module, &procedure, &type, &name};
+    XLOPER12 id;
+    ASSERT_EQ(xlhost::wide_call(nullptr, xlfRegister, 4, args, &id), xlretSuccess);
+    ASSERT_EQ(id.xltype, xltypeNum);
+    int found = 0;
+    for (const xlhost::Registration& r : xlhost::registrations()) {
+        if (r.id == id.val.num) {
+            EXPECT_TRUE(r.call.wide);
+            EXPECT_EQ(r.call.args12.at(3), name);
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(xlhost::evaluate("PROBE.WIDETWICE(3)"), OPER(6.0));
+    EXPECT_EQ(xlhost::evaluate("PROBE.TWICE(3)"), host_testing::error(xlerrName))
+        << "the module and procedure were registered again under the new name";
 }
 
 TEST_F(Registration, CommandsRunByTheirCommandText)
