@@ -1,0 +1,20 @@
+// The standard library's regular-expression facility, as every part of the
+// add-in includes it.
+//
+// libstdc++ matches by backtracking recursion, one call per state it passes.
+// The step budget (regex/step_budget.h) checks the stack on every touch of the
+// subject, but a chain of states that match the empty text, such as
+// "(?:(?:|){50}){30}", is passed without touching it, one recursion per
+// state. libstdc++ bounds the states of one pattern by
+// _GLIBCXX_REGEX_STATE_LIMIT (100000 unless set); at 5000 the longest such
+// chain stays within a few hundred KB of stack, and every pattern of ordinary
+// size, counted repetitions up to a few hundred included, still compiles. A
+// pattern above the limit fails to compile with the facility's regex_error.
+#pragma once
+
+#if defined(_GLIBCXX_REGEX)
+#error "regex/facility.h must be included before any other inclusion of <regex>"
+#endif
+#define _GLIBCXX_REGEX_STATE_LIMIT 5000
+
+#include <regex>

@@ -1,0 +1,70 @@
+// What the three worksheet functions do with a compiled pattern: a whole-text
+// match, a replace, and a first-match search, under the Flags bits. The
+// facility walks the subject through a Walk, one per call: Bounded (the
+// add-in's, which fails a call past its step budget) or Unbounded (the
+// facility's own pointer walk, for comparing results and costs).
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "regex/facility.h"
+#include "regex/flags.h"
+#include "regex/step_budget.h"
+
+namespace regex {
+
+class Bounded {
+public:
+    using iterator = counting_iterator;
+
+    Bounded() = default;
+    Bounded(std::uint64_t steps, std::ptrdiff_t depth) : budget_(steps, depth) {}
+
+    iterator at(const char* p) { return {p, budget_}; }
+    const StepBudget& budget() const { return budget_; }
+
+private:
+    StepBudget budget_;
+};
+
+struct Unbounded {
+    using iterator = const char*;
+
+    iterator at(const char* p) { return p; }
+};
+
+// Whether the whole subject matches.
+template <class Walk>
+bool matches(Walk& walk, std::string_view subject, const std::regex& pattern, std::int32_t flags)
+{
+    return std::regex_match(walk.at(subject.data()), walk.at(subject.data() + subject.size()), pattern,
+                            facility_flags(flags));
+}
+
+// The subject with its matches replaced by the expanded format.
+template <class Walk>
+std::string replaced(Walk& walk, std::string_view subject, const std::regex& pattern, const char* format,
+                     std::int32_t flags)
+{
+    std::string text;
+    std::regex_replace(std::back_inserter(text), walk.at(subject.data()), walk.at(subject.data() + subject.size()),
+                       pattern, format, facility_flags(flags));
+    return text;
+}
+
+// The first match and its groups; empty when nothing matched. The results
+// walk the subject through walk, which must outlive them.
+template <class Walk>
+std::match_results<typename Walk::iterator> first_match(Walk& walk, std::string_view subject,
+                                                        const std::regex& pattern, std::int32_t flags)
+{
+    std::match_results<typename Walk::iterator> found;
+    std::regex_search(walk.at(subject.data()), walk.at(subject.data() + subject.size()), found, pattern,
+                      facility_flags(flags));
+    return found;
+}
+
+}  // namespace regex

@@ -1,0 +1,34 @@
+#include "regex/pattern_cache.h"
+
+namespace regex {
+
+const std::regex& PatternCache::compiled(std::string_view pattern)
+{
+    if (auto hit = index_.find(pattern); hit != index_.end()) {
+        entries_.splice(entries_.begin(), entries_, hit->second);
+        return hit->second->compiled;
+    }
+    ++compilations_;
+    std::regex fresh(pattern.begin(), pattern.end(), std::regex::ECMAScript);
+    if (entries_.size() == capacity_) {
+        index_.erase(entries_.back().pattern);
+        entries_.pop_back();
+    }
+    entries_.push_front({std::string(pattern), std::move(fresh)});
+    try {
+        index_.emplace(entries_.front().pattern, entries_.begin());
+    }
+    catch (...) {
+        entries_.pop_front();
+        throw;
+    }
+    return entries_.front().compiled;
+}
+
+PatternCache& pattern_cache()
+{
+    static PatternCache cache;
+    return cache;
+}
+
+}  // namespace regex

@@ -1,0 +1,19 @@
+#include "regex/step_budget.h"
+
+#include <string>
+
+namespace regex {
+
+void StepBudget::out_of_steps() const
+{
+    throw budget_exhausted("The pattern takes too long on this text: matching gave up after " +
+                           std::to_string(steps_) + " steps.");
+}
+
+void StepBudget::out_of_stack() const
+{
+    throw budget_exhausted("The pattern is too complex for this text: matching gave up after using " +
+                           std::to_string(depth_ / 1024) + " KB of stack.");
+}
+
+}  // namespace regex

@@ -1,0 +1,358 @@
+// The three worksheet functions and the thirteen constants, called through
+// their exported procedures natively: results, static results, alerts, the
+// budget's failure path, the shared pattern cache. Every case of the tables is
+// also run through the operations with and without the counting iterator, and
+// both must agree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lumo/alert.h"
+#include "regex/facility.h"
+#include "regex/operations.h"
+#include "regex/pattern_cache.h"
+#include "regex/regex.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+// A value as Excel shows it: 'text', #NULL!, #N/A, {'a';'b'}.
+std::string shown(const XLOPER& x)
+{
+    switch (x.xltype) {
+    case xltypeStr:
+        return "'" + std::string(lumo::text_view(x)) + "'";
+    case xltypeErr:
+        return x.val.err == xlerrNull ? "#NULL!" : x.val.err == xlerrNA ? "#N/A" : "#ERR" + std::to_string(x.val.err);
+    case xltypeNum:
+        return std::to_string(x.val.num);
+    case xltypeMulti: {
+        std::string text = "{";
+        for (std::size_t i = 0; i < size(x); ++i)
+            text += (i ? ";" : "") + shown(lumo::index(x, i));
+        return text + "}";
+    }
+    default:
+        return "type " + std::to_string(x.xltype);
+    }
+}
+
+// The first match as the export shows it, from the operations' results.
+template <class Walk>
+std::string shown_search(std::string_view subject, const std::string& pattern, std::int32_t flags)
+{
+    Walk walk;
+    std::regex compiled(pattern);
+    auto mr = regex::first_match(walk, subject, compiled, flags);
+    if (mr.empty())
+        return "#NULL!";
+    if (mr.size() == 1)
+        return "'" + mr.str(0) + "'";
+    std::string text = "{";
+    for (std::size_t i = 1; i < mr.size(); ++i)
+        text += (i > 1 ? ";'" : "'") + mr.str(i) + "'";
+    return text + "}";
+}
+
+template <class Walk>
+bool operation_match(std::string_view subject, const std::string& pattern, std::int32_t flags)
+{
+    Walk walk;
+    return regex::matches(walk, subject, std::regex(pattern), flags);
+}
+
+template <class Walk>
+std::string operation_replace(std::string_view subject, const std::string& pattern, const std::string& format,
+                              std::int32_t flags)
+{
+    Walk walk;
+    return regex::replaced(walk, subject, std::regex(pattern), format.c_str(), flags);
+}
+
+const std::string group_254 = std::string(254, 'g');
+const std::string group_255 = std::string(255, 'g');
+
+struct MatchCase {
+    std::string subject;
+    std::string pattern;
+    std::int32_t flags;
+    bool expected;
+};
+
+const MatchCase match_cases[] = {
+    {"abc", "a.c", 0, true},
+    {"abcd", "a.c", 0, false},
+    {"", "", 0, true},
+    {"ABC", "abc", 0, false},
+    {"abc", "^abc$", 3, false},
+    {"abc", "abc", 3, true},
+    {"abc", "^abc", 1, false},
+    {"abc", "abc$", 2, false},
+    {"abc", "\\babc", 4, false},
+    {"abc", "abc\\b", 8, false},
+    {"abc", "^abc", 1 + 256, true},
+    {"abc", "\\babc", 4 + 256, true},
+    {"", "a*", 32, false},
+    {"", "a*", 0, true},
+    {"abc", "abc", 1024 + 2048 + 4096, true},
+    {"abc", "abc", 128 + 512 + 8192, true},
+    {"abc", "a|ab|abc", 16, true},
+    {group_255, "g*", 0, true},
+};
+
+struct ReplaceCase {
+    std::string subject;
+    std::string pattern;
+    std::string format;
+    std::int32_t flags;
+    std::string expected;
+};
+
+const ReplaceCase replace_cases[] = {
+    {"a-b-c", "-", "+", 0, "a+b+c"},
+    {"a-b-c", "-", "+", 4096, "a+b-c"},
+    {"a-b-c", "-", "+", 2048, "++"},
+    {"abc", "(b)", "[$1]", 0, "a[b]c"},
+    {"abc", "(b)", "[\\1]", 1024, "a[b]c"},
+    {"a.b.c", "\\.", "-", 4096, "a-b.c"},
+    {"a.b.c", "\\.", "-", 4096 + 2048, "-"},
+    {"ab", "(a)", "<&\\1>", 1024, "<aa>b"},
+    {"ab", "b", "[$&$$]", 0, "a[b$]"},
+    {"aab", "a", "x", 64, "xxb"},
+    {"baa", "a", "x", 64, "baa"},
+    {"abc", "x", "y", 0, "abc"},
+    {"abc", "", "-", 0, "-a-b-c-"},
+    {"abc", "", "-", 32, "abc"},
+    {"a b", "^\\w", "X", 1, "a b"},
+    {"a b", "^\\w", "X", 1 + 256, "X b"},
+};
+
+struct SearchCase {
+    std::string subject;
+    std::string pattern;
+    std::int32_t flags;
+    std::string expected;
+};
+
+const SearchCase search_cases[] = {
+    {"abc123", "[0-9]+", 0, "'123'"},
+    {"abc", "[0-9]+", 0, "#NULL!"},
+    {"key=value", "(\\w+)=(\\w+)", 0, "{'key';'value'}"},
+    {"ab", "(a)|(b)", 0, "{'a';''}"},
+    {"ab", "(a)(x?)", 0, "{'a';''}"},
+    {"xab", "ab", 64, "#NULL!"},
+    {"abx", "ab", 64, "'ab'"},
+    {"abc", "x*", 32, "#NULL!"},
+    {"abc", "x*", 0, "''"},
+    {"ab", "^a", 1, "#NULL!"},
+    {"ab", "^a", 1 + 256, "'a'"},
+    {"ab", "b$", 2, "#NULL!"},
+    {"x" + group_254, "x(g+)", 0, "{'" + group_254 + "'}"},
+    {group_255, "g+", 0, "'" + group_255 + "'"},
+    {"2024-01-31", "(\\d{4})-(\\d{2})-(\\d{2})", 0, "{'2024';'01';'31'}"},
+};
+
+class RegexFunctions : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake::reset();
+        saved_ = lumo_alert_level;
+        set_level(LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
+    }
+    void TearDown() override { set_level(saved_); }
+
+    static void set_level(std::uint32_t level)
+    {
+        lumo_alert_level &= 0;
+        lumo_alert_level |= level;
+    }
+
+    static const std::vector<fake::Box>& boxes() { return fake::platform().boxes; }
+
+    std::uint32_t saved_ = 0;
+};
+
+TEST_F(RegexFunctions, MatchTellsWhetherTheWholeSubjectMatches)
+{
+    for (const MatchCase& c : match_cases) {
+        EXPECT_EQ(lumo_regex_match(c.subject.c_str(), c.pattern.c_str(), c.flags), c.expected ? 1 : 0)
+            << c.subject << " ~ " << c.pattern << " flags " << c.flags;
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(RegexFunctions, ReplaceRewritesMatchesWithTheFormat)
+{
+    for (const ReplaceCase& c : replace_cases) {
+        EXPECT_EQ(lumo_regex_replace(c.subject.c_str(), c.pattern.c_str(), c.format.c_str(), c.flags), c.expected)
+            << c.subject << " ~ " << c.pattern << " -> " << c.format << " flags " << c.flags;
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(RegexFunctions, SearchGivesTheWholeMatchOrItsGroups)
+{
+    for (const SearchCase& c : search_cases) {
+        const OPER* result = lumo_regex_search(c.subject.c_str(), c.pattern.c_str(), c.flags);
+        EXPECT_EQ(shown(*result), c.expected) << c.subject << " ~ " << c.pattern << " flags " << c.flags;
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST(CountingIterator, ChangesNoResult)
+{
+    for (const MatchCase& c : match_cases) {
+        EXPECT_EQ(operation_match<regex::Bounded>(c.subject, c.pattern, c.flags),
+                  operation_match<regex::Unbounded>(c.subject, c.pattern, c.flags))
+            << c.subject << " ~ " << c.pattern;
+    }
+    for (const ReplaceCase& c : replace_cases) {
+        EXPECT_EQ(operation_replace<regex::Bounded>(c.subject, c.pattern, c.format, c.flags),
+                  operation_replace<regex::Unbounded>(c.subject, c.pattern, c.format, c.flags))
+            << c.subject << " ~ " << c.pattern;
+    }
+    for (const SearchCase& c : search_cases) {
+        EXPECT_EQ(shown_search<regex::Bounded>(c.subject, c.pattern, c.flags),
+                  shown_search<regex::Unbounded>(c.subject, c.pattern, c.flags))
+            << c.subject << " ~ " << c.pattern;
+    }
+}
+
+TEST_F(RegexFunctions, SearchResultIsOneStaticValueWhollyReplacedByEachCall)
+{
+    const OPER* first = lumo_regex_search("key=value", "(\\w+)=(\\w+)", 0);
+    EXPECT_EQ(first->xltype, xltypeMulti);
+    const OPER* second = lumo_regex_search("x1", "[0-9]", 0);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second->xltype, xltypeStr);
+    EXPECT_EQ(shown(*second), "'1'");
+}
+
+TEST_F(RegexFunctions, ReplaceResultIsOneStaticBuffer)
+{
+    const char* first = lumo_regex_replace("abc", "b", "x", 0);
+    const char* second = lumo_regex_replace("abc", "c", "y", 0);
+    EXPECT_EQ(second, first);
+    EXPECT_STREQ(second, "aby");
+}
+
+TEST_F(RegexFunctions, InvalidPatternAlertsWithTheFacilitysTextAndAnswersTheFailureValue)
+{
+    std::string facility_text;
+    try {
+        std::regex unused("(");
+    }
+    catch (const std::regex_error& e) {
+        facility_text = e.what();
+    }
+    ASSERT_FALSE(facility_text.empty());
+
+    lumo_regex_search("key=value", "(\\w+)=(\\w+)", 0);
+    EXPECT_EQ(lumo_regex_match("abc", "(", 0), 0);
+    EXPECT_STREQ(lumo_regex_replace("abc", "(", "x", 0), "");
+    EXPECT_EQ(shown(*lumo_regex_search("abc", "(", 0)), "#N/A");
+
+    ASSERT_EQ(boxes().size(), 3u) << "an invalid pattern is never cached: it alerts on every call";
+    for (const fake::Box& box : boxes()) {
+        EXPECT_EQ(box.text, facility_text);
+        EXPECT_EQ(box.caption, "Error");
+        EXPECT_EQ(box.style, 0x11u);
+    }
+}
+
+TEST_F(RegexFunctions, GroupOf255CharactersFailsTheLengthCheck)
+{
+    const std::string subject = "x" + group_255;
+    lumo_regex_search("key=value", "(\\w+)=(\\w+)", 0);
+    EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "x(g+)", 0)), "#N/A");
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::string& text = boxes()[0].text;
+    const std::string head = "file: regex/regex.cpp\nline: ";
+    const std::string tail = "\nfunction: lumo_regex_search\nensure: \"mr[i].length() < limits<XLOPERX>::maxchars\" failed";
+    ASSERT_GT(text.size(), head.size() + tail.size()) << text;
+    EXPECT_EQ(text.substr(0, head.size()), head) << text;
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    const std::string line = text.substr(head.size(), text.size() - head.size() - tail.size());
+    EXPECT_NE(std::stoi(line), 0) << line;
+}
+
+TEST_F(RegexFunctions, SilencedAlertLevelShowsNothingButAnswersTheSame)
+{
+    set_level(LUMO_ALERT_WARNING);
+    EXPECT_EQ(lumo_regex_match("abc", "(", 0), 0);
+    EXPECT_STREQ(lumo_regex_replace("abc", "(", "x", 0), "");
+    EXPECT_EQ(shown(*lumo_regex_search("abc", "(", 0)), "#N/A");
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(RegexFunctions, CancelInTheAlertSilencesLaterOnes)
+{
+    fake::platform().answer_box = 2;
+    EXPECT_EQ(lumo_regex_match("abc", "(", 0), 0);
+    EXPECT_EQ(lumo_regex_match("abc", "[", 0), 0);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(std::uint32_t(lumo_alert_level) & LUMO_ALERT_ERROR, 0u);
+}
+
+TEST_F(RegexFunctions, PatternThatTakesTooLongFailsWithinItsBudget)
+{
+    const std::string subject = std::string(30, 'a') + "!";
+    EXPECT_EQ(lumo_regex_match(subject.c_str(), "(a+)+b", 0), 0);
+    EXPECT_STREQ(lumo_regex_replace(subject.c_str(), "(a+)+b", "x", 0), "");
+    EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "(a+)+b", 0)), "#N/A");
+    ASSERT_EQ(boxes().size(), 3u);
+    for (const fake::Box& box : boxes())
+        EXPECT_EQ(box.text, "The pattern takes too long on this text: matching gave up after 20000000 steps.");
+}
+
+TEST_F(RegexFunctions, PatternThatNestsTooDeeplyFailsBeforeTheStackRunsOut)
+{
+    std::string pattern = "(?:";
+    for (int i = 0; i < 120; ++i)
+        pattern += "()";
+    pattern += "a)*";
+    const std::string subject(255, 'a');
+    EXPECT_EQ(lumo_regex_match(subject.c_str(), pattern.c_str(), 0), 0);
+    EXPECT_STREQ(lumo_regex_replace(subject.c_str(), pattern.c_str(), "x", 0), "");
+    EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), pattern.c_str(), 0)), "#N/A");
+    ASSERT_EQ(boxes().size(), 3u);
+    for (const fake::Box& box : boxes())
+        EXPECT_EQ(box.text, "The pattern is too complex for this text: matching gave up after using 256 KB of stack.");
+}
+
+TEST_F(RegexFunctions, PatternIsCompiledOnceForAllThreeFunctions)
+{
+    const std::string pattern = "(\\w+)@(\\w+)\\.shared-by-three";
+    const std::size_t before = regex::pattern_cache().compilations();
+    lumo_regex_match("a@b.shared-by-three", pattern.c_str(), 0);
+    lumo_regex_replace("a@b.shared-by-three", pattern.c_str(), "$2", 0);
+    lumo_regex_search("a@b.shared-by-three", pattern.c_str(), 0);
+    EXPECT_EQ(regex::pattern_cache().compilations(), before + 1);
+}
+
+struct Constant {
+    OPER* (*procedure)();
+    double value;
+};
+
+TEST(RegexConstants, EachReturnsItsNumberFromOneStaticValue)
+{
+    const Constant constants[] = {
+        {lumo_REGEX_FORMAT_DEFAULT, 0},      {lumo_REGEX_FORMAT_FIRST_ONLY, 4096}, {lumo_REGEX_FORMAT_NO_COPY, 2048},
+        {lumo_REGEX_FORMAT_SED, 1024},       {lumo_REGEX_MATCH_ANY, 16},           {lumo_REGEX_MATCH_CONTINUOUS, 64},
+        {lumo_REGEX_MATCH_DEFAULT, 0},       {lumo_REGEX_MATCH_NOT_BOL, 1},        {lumo_REGEX_MATCH_NOT_BOW, 4},
+        {lumo_REGEX_MATCH_NOT_EOL, 2},       {lumo_REGEX_MATCH_NOT_EOW, 8},        {lumo_REGEX_MATCH_NOT_NULL, 32},
+        {lumo_REGEX_MATCH_PREV_AVAIL, 256},
+    };
+    for (const Constant& c : constants) {
+        OPER* first = c.procedure();
+        EXPECT_EQ(first->xltype, xltypeNum);
+        EXPECT_EQ(first->val.num, c.value);
+        EXPECT_EQ(c.procedure(), first);
+    }
+    EXPECT_EQ(lumo_REGEX_MATCH_NOT_BOL()->val.num + lumo_REGEX_MATCH_NOT_EOL()->val.num, 3);
+}
+
+}  // namespace
