@@ -227,6 +227,71 @@ const char* answer_name(int answer)
     }
 }
 
+template <class X>
+Answer<X> alert(Excel& excel, Arguments<X> args)
+{
+    if (args.empty())
+        return failed<X>(xlretInvCount);
+    excel.records.alerts.push_back(args[0]->xltype == xltypeErr ? error_text(args[0]->val.err) : text_argument(args, 0));
+    if (excel.echo)
+        echo_line("[xlcAlert] " + excel.records.alerts.back());
+    return answered(XOPER<X>(true));
+}
+
+template <class X>
+Answer<X> dialog(Excel& excel, Arguments<X> args)
+{
+    if (args.size() != 1)
+        return failed<X>(xlretInvCount);
+    if (args[0]->xltype != xltypeMulti || columns(*args[0]) <= value_column)
+        return answered(error<X>(xlerrValue));
+    DialogAnswer scripted;
+    if (!excel.script.dialog_answers.empty()) {
+        scripted = excel.script.dialog_answers.front();
+        excel.script.dialog_answers.pop_front();
+    }
+    excel.records.dialogs.push_back(in_width<XLOPER>(*args[0]));
+    if (excel.echo)
+        echo_line("[xlfDialogBox] " + dialog_title(excel.records.dialogs.back()) + ", answered " +
+                  (scripted.ok ? "OK" : "Cancel"));
+    return answered(run_dialog(scripted, *args[0]));
+}
+
+// The scripted return code or value for the function number, or its own answer.
+template <class X>
+Answer<X> answer(Excel& excel, const void* caller, int xlfn, Arguments<X> args, std::size_t call)
+{
+    if (auto code = excel.script.return_codes.find(xlfn); code != excel.script.return_codes.end())
+        return failed<X>(code->second);
+    if (auto value = excel.script.answers.find(xlfn); value != excel.script.answers.end())
+        return answered(in_width<X>(value->second));
+    std::size_t count = args.size();
+    switch (xlfn) {
+    case xlGetName:
+        return answered(module_name<X>(caller));
+    case xlfRegister:
+        return answered(register_procedure(excel.registrations, args, call));
+    case xlfRegisterId:
+        return answered(register_id(excel.registrations, args));
+    case xlfUnregister:
+        return count == 1 ? answered(unregister(excel.registrations, args)) : failed<X>(xlretInvCount);
+    case xlfConcatenate:
+        return count > 0 ? answered(concatenate(args)) : failed<X>(xlretInvCount);
+    case xlfText:
+        return count == 2 ? answered(text_of(args)) : failed<X>(xlretInvCount);
+    case xlcAlert:
+        return alert(excel, args);
+    case xlfDialogBox:
+        return dialog(excel, args);
+    case xlFree:
+        for (X* arg : args)
+            excel.allocations.free(*arg);
+        return {};
+    default:
+        return failed<X>(xlretInvXlfn);
+    }
+}
+
 }  // namespace
 
 template <class X>
@@ -239,77 +304,11 @@ int Excel::respond(const void* caller, int xlfn, int count, X** opers, X* result
     Arguments<X> args(opers, static_cast<std::size_t>(count));
     std::size_t index = records.calls.size();
     record(records, xlfn, args);
-    Answer<X> answer;
-    if (auto code = script.return_codes.find(xlfn); code != script.return_codes.end()) {
-        answer = failed<X>(code->second);
-    }
-    else if (auto value = script.answers.find(xlfn); value != script.answers.end()) {
-        answer = answered(in_width<X>(value->second));
-    }
-    else {
-        switch (xlfn) {
-        case xlGetName:
-            answer = answered(module_name<X>(caller));
-            break;
-        case xlfRegister:
-            answer = answered(register_procedure(registrations, args, index));
-            break;
-        case xlfRegisterId:
-            answer = answered(register_id(registrations, args));
-            break;
-        case xlfUnregister:
-            answer = count == 1 ? answered(unregister(registrations, args)) : failed<X>(xlretInvCount);
-            break;
-        case xlfConcatenate:
-            answer = count > 0 ? answered(concatenate(args)) : failed<X>(xlretInvCount);
-            break;
-        case xlfText:
-            answer = count == 2 ? answered(text_of(args)) : failed<X>(xlretInvCount);
-            break;
-        case xlcAlert:
-            if (count == 0) {
-                answer = failed<X>(xlretInvCount);
-                break;
-            }
-            records.alerts.push_back(args[0]->xltype == xltypeErr ? error_text(args[0]->val.err)
-                                                                  : text_argument(args, 0));
-            if (echo)
-                echo_line("[xlcAlert] " + records.alerts.back());
-            answer = answered(XOPER<X>(true));
-            break;
-        case xlfDialogBox: {
-            if (count != 1) {
-                answer = failed<X>(xlretInvCount);
-                break;
-            }
-            if (args[0]->xltype != xltypeMulti || columns(*args[0]) <= value_column) {
-                answer = answered(error<X>(xlerrValue));
-                break;
-            }
-            DialogAnswer scripted;
-            if (!script.dialog_answers.empty()) {
-                scripted = script.dialog_answers.front();
-                script.dialog_answers.pop_front();
-            }
-            records.dialogs.push_back(in_width<XLOPER>(*args[0]));
-            if (echo)
-                echo_line("[xlfDialogBox] " + dialog_title(records.dialogs.back()) + ", answered " +
-                          (scripted.ok ? "OK" : "Cancel"));
-            answer = answered(run_dialog(scripted, *args[0]));
-            break;
-        }
-        case xlFree:
-            for (X* arg : args)
-                allocations.free(*arg);
-            break;
-        default:
-            answer = failed<X>(xlretInvXlfn);
-        }
-    }
-    record_answer(records.calls[index], answer);
-    if (answer.code == xlretSuccess && result && xlfn != xlFree)
-        allocations.hand_out(std::move(answer.value), *result, function_name(xlfn));
-    return answer.code;
+    Answer<X> given = answer(*this, caller, xlfn, args, index);
+    record_answer(records.calls[index], given);
+    if (given.code == xlretSuccess && result && xlfn != xlFree)
+        allocations.hand_out(std::move(given.value), *result, function_name(xlfn));
+    return given.code;
 }
 
 int Excel::call(const void* caller, int xlfn, int count, XLOPER** opers, XLOPER* result)
