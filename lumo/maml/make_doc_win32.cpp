@@ -53,9 +53,12 @@ void run(const std::string& application, const std::string& command_line, const 
         raise_system_error();
 }
 
-// A fresh, empty documentation directory.
+// A fresh, empty documentation directory. An earlier run left the process
+// standing in it, and a directory in use cannot be removed, so the process
+// steps out into the add-in's folder first.
 void recreate(const std::string& directory)
 {
+    SetCurrentDirectoryA((directory + "\\..").c_str());
     if (!CreateDirectoryA(directory.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS)
         remove_tree(directory);
     CreateDirectoryA(directory.c_str(), nullptr);

@@ -36,6 +36,22 @@ std::string path(const std::string& directory, const std::string& name)
     return directory + "\\" + name;
 }
 
+// A tool that has just ended can leave its console host standing in the
+// directory for a moment, and a directory in use cannot be removed, so a
+// sharing violation is waited out for a while before it counts.
+bool remove_directory(const std::string& directory)
+{
+    constexpr int attempts = 120;
+    constexpr DWORD pause_milliseconds = 25;
+    for (int attempt = 1;; ++attempt) {
+        if (RemoveDirectoryA(directory.c_str()))
+            return true;
+        if (GetLastError() != ERROR_SHARING_VIOLATION || attempt == attempts)
+            return false;
+        Sleep(pause_milliseconds);
+    }
+}
+
 }  // namespace
 
 bool copy_files(const std::string& source, const char* pattern, const std::string& target)
@@ -69,7 +85,7 @@ bool remove_tree(const std::string& directory)
             } while (search.next());
         }
     }
-    if (!RemoveDirectoryA(directory.c_str()))
+    if (!remove_directory(directory))
         raise_system_error();
     return true;
 }

@@ -14,7 +14,7 @@
 
 #include "host/control.h"
 #include "lumo/maml/make_doc.h"
-#include "lumo/maml/topic_identifier.h"
+#include "lumo/maml/link.h"
 #include "lumo/register.h"
 #include "tests/wine/doc_support.h"
 
@@ -25,11 +25,6 @@ using doc_test::ProgramFiles;
 using doc_test::read;
 using doc_test::Scratch;
 namespace fs = std::filesystem;
-
-std::string id(const char* name)
-{
-    return xml::topic_identifier(lumo::topic_hash(name)) + ".xml";
-}
 
 // Runs the command over the given descriptions as the add-in's list; the
 // error alert stays silent.
@@ -91,25 +86,47 @@ TEST_F(MakeDocDriver, WithoutAnyDocumentedDescriptionItFailsAfterClearingTheOldO
     EXPECT_EQ(fs::current_path(), documentation);
 }
 
-TEST_F(MakeDocDriver, EveryDocumentedDescriptionGetsItsFilesAndTheMapKeepsTheLaterOfTwo)
+// Descriptions that show the generator's edge cases: categories that differ
+// only in case ("Mixed" entered first), a category holding only its
+// stand-alone topic ("Solo"), a stand-alone topic whose name differs in case
+// from its category ("mixed", so not the category's page), documentation that
+// begins with markup, a function without arguments, a one-character
+// procedure, a topic id above 2^31 (REGEX.MATCH), two functions with the same
+// category and function text (the later one stays), and a command and a
+// function without documentation, which get no topic.
+TEST_F(MakeDocDriver, EdgeCasesGiveTheReviewedSources)
 {
     ProgramFiles tools(scratch.path() / "Program Files");
     doc_test::ScopedVariable program_files("ProgramFiles", tools.root.string());
-    lumo::XArgs<XLOPER> solo("Solo");
-    solo.Documentation("<para>Alone.</para>", "");
-    lumo::XArgs<XLOPER> first("A", "?first", "F");
-    first.Category("Cat").FunctionHelp("First.").Documentation("", "");
-    lumo::XArgs<XLOPER> second("A", "?second", "f");
-    second.Category("cat").FunctionHelp("Second.").Documentation("", "");
+    lumo::XArgs<XLOPER> beta("A", "_Beta@8", "Beta.Func");
+    beta.AddArg("A", "Switch", "is a logical value")
+        .AddArg("B", "Amount", "is a number")
+        .Category("Mixed")
+        .FunctionHelp("Tests the switch.")
+        .Documentation("<para>Brings its own markup.</para>", xml::Link("alpha.func").str().c_str());
+    lumo::XArgs<XLOPER> alpha("R", "?", "alpha.func");
+    alpha.Category("mixed").FunctionHelp("Takes no arguments.").Documentation("", "");
+    lumo::XArgs<XLOPER> early("A", "?early", "REGEX.MATCH");
+    early.AddArg("C", "Subject", "is replaced").Category("MIXED").FunctionHelp("Early.").Documentation("Early.", "");
     lumo::XArgs<XLOPER> command("_lumo_alert_filter@0", "ALERT.FILTER");
-    command.Documentation("", "");
+    command.Documentation("A command's documentation is never written.", "");
+    lumo::XArgs<XLOPER> mixed("mixed");
+    mixed.Documentation("<para>Not the page of Mixed.</para>", "");
+    lumo::XArgs<XLOPER> solo("Solo");
+    solo.Documentation("", "");
+    lumo::XArgs<XLOPER> late("A", "?lumo_regex_match", "REGEX.MATCH");
+    late.AddArg("C", "Subject", "is the text to be matched")
+        .Category("Mixed")
+        .FunctionHelp("Late.")
+        .Documentation("Plain remarks.", "");
+    lumo::XArgs<XLOPER> undocumented("A", "?f", "F");
+    undocumented.Category("Mixed");
 
-    EXPECT_EQ(make_doc_over({&solo, &first, &command, &second}), 1);
-    std::set<std::string> topics;
-    for (const auto& entry : fs::directory_iterator(documentation / "dduexml"))
-        topics.insert(entry.path().filename().string());
-    EXPECT_EQ(topics, (std::set<std::string>{id("Solo"), id("F"), id("f")}));
-    EXPECT_EQ(read(documentation / "Alias.h"), "IDH_second=html\\" + xml::topic_identifier(lumo::topic_hash("f")) + ".htm\n");
+    ASSERT_EQ(make_doc_over({&beta, &alpha, &early, &command, &mixed, &solo, &late, &undocumented}), 1);
+    std::set<std::string> sources = doc_test::help_sources(documentation);
+    EXPECT_EQ(sources, doc_test::files_below(doc_test::golden_directory("edge")));
+    for (const std::string& name : sources)
+        EXPECT_EQ(read(documentation / name), read(doc_test::golden_directory("edge") / name)) << name;
     EXPECT_EQ(read(addin_directory() / "tool.chm"), "Compiled help stand-in\n" + read(documentation / "Chm" / "tool.hhp"));
     EXPECT_EQ(tools.runs("ChmBuilder"),
               " /project:tool /html:output\\html /lcid:1033 /toc:Toc.xml /out:Chm\n" + documentation.string() + "\n");

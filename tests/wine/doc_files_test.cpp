@@ -191,6 +191,17 @@ TEST(RemoveTree, AFileInUseStopsItAndWhatWasDeletedStaysDeleted)
     EXPECT_FALSE(fs::exists(scratch.path() / "tree" / "a"));
 }
 
+TEST(RemoveTree, ADirectoryThatStaysInUseFailsAfterAWhile)
+{
+    Scratch scratch;
+    fs::create_directories(scratch.path() / "tree" / "inner");
+    fs::current_path(scratch.path() / "tree" / "inner");
+    std::string message = failure_of([&] { lumo::remove_tree(scratch / "tree"); });
+    fs::current_path(scratch.path());
+    EXPECT_EQ(message, system_text(ERROR_SHARING_VIOLATION));
+    EXPECT_TRUE(fs::exists(scratch.path() / "tree" / "inner"));
+}
+
 TEST(RemoveTree, AMissingDirectoryRaisesTheSystemError)
 {
     Scratch scratch;

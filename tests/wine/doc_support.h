@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -22,6 +23,37 @@ inline fs::path build_directory()
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     return fs::path(path).parent_path();
+}
+
+// The reviewed help sources of an add-in, in the source tree (Wine shows the
+// machine's root as drive Z:).
+inline fs::path golden_directory(const std::string& addin)
+{
+    return fs::path("Z:" LUMO_SOURCE_ROOT "tests/golden/" + addin).make_preferred();
+}
+
+// Every file below a directory, by its path relative to it.
+inline std::set<std::string> files_below(const fs::path& directory)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        if (entry.is_regular_file())
+            names.insert(fs::relative(entry.path(), directory).string());
+    }
+    return names;
+}
+
+// The help sources LUMO.DOC wrote into a documentation directory: topics,
+// companions and the five project files.
+inline std::set<std::string> help_sources(const fs::path& documentation)
+{
+    std::set<std::string> sources;
+    for (const std::string& name : files_below(documentation)) {
+        if (name.starts_with("dduexml\\") || name.starts_with("xmlcomp\\") || name.starts_with("extractedfiles\\") ||
+            name == "manifest.xml" || name == "toc.xml" || name == "Alias.h" || name == "Map.h")
+            sources.insert(name);
+    }
+    return sources;
 }
 
 inline std::string read(const fs::path& path)
