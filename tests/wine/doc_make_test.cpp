@@ -194,6 +194,19 @@ TEST_F(MakeDoc, AToolThatExitsWithAnErrorDoesNotStopTheBuild)
     EXPECT_TRUE(xlhost::message_boxes().empty());
 }
 
+TEST_F(MakeDoc, MissingPresentationAndConfigurationFoldersAreNoFailure)
+{
+    fs::remove_all(tools.sandcastle() / "Presentation");
+    fs::remove_all(tools.install() / "config");
+    open();
+    EXPECT_EQ(xlhost::run("LUMO.DOC"), 1);
+    EXPECT_TRUE(xlhost::message_boxes().empty());
+    EXPECT_TRUE(fs::is_empty(documentation / "output" / "icons"));
+    EXPECT_TRUE(fs::is_empty(documentation / "chm" / "styles"));
+    EXPECT_NE(read(documentation / "BuildAssembler.log").find("configuration not found"), std::string::npos);
+    EXPECT_TRUE(fs::exists(chm));
+}
+
 TEST_F(MakeDoc, AMissingCompiledFileAtTheEndGoesUnnoticed)
 {
     fs::remove(tools.tool("hhc"));
