@@ -47,7 +47,8 @@ public:
     }
     explicit XOPER(int num) noexcept : XOPER(static_cast<double>(num)) {}
 
-    explicit XOPER(bool b) noexcept
+    // The whole union is cleared first, so copies never read unset bytes.
+    explicit XOPER(bool b) noexcept : X{}
     {
         this->xltype = xltypeBool;
         this->val.xbool = b ? 1 : 0;
@@ -59,7 +60,7 @@ public:
         set_str(s, lumo::traits<X>::strlen(s));
     }
 
-    explicit XOPER(lumo::xlerr e) noexcept
+    explicit XOPER(lumo::xlerr e) noexcept : X{}
     {
         this->xltype = xltypeErr;
         this->val.err = static_cast<decltype(this->val.err)>(e.code);
