@@ -1,4 +1,4 @@
-#include "lumo/alert.h"
+#include "lumo/alert_level.h"
 
 #include "lumo/platform.h"
 

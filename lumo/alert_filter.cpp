@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "lumo/alert.h"
+#include "lumo/alert_level.h"
 #include "lumo/dialog.h"
 #include "lumo/register.h"
 

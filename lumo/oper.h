@@ -38,23 +38,24 @@ public:
     using X::val;
     using X::xltype;
 
-    XOPER() noexcept { set_nil(); }
+    // Every constructor clears the whole record first, so that copying a
+    // value never reads bytes its type leaves unset.
+    XOPER() noexcept : X{} { set_nil(); }
 
-    explicit XOPER(double num) noexcept
+    explicit XOPER(double num) noexcept : X{}
     {
         this->xltype = xltypeNum;
         this->val.num = num;
     }
     explicit XOPER(int num) noexcept : XOPER(static_cast<double>(num)) {}
 
-    // The whole union is cleared first, so copies never read unset bytes.
     explicit XOPER(bool b) noexcept : X{}
     {
         this->xltype = xltypeBool;
         this->val.xbool = b ? 1 : 0;
     }
 
-    XOPER(const xchar* s)
+    XOPER(const xchar* s) : X{}
     {
         set_nil();
         set_str(s, lumo::traits<X>::strlen(s));
@@ -66,13 +67,13 @@ public:
         this->val.err = static_cast<decltype(this->val.err)>(e.code);
     }
 
-    XOPER(std::size_t r, std::size_t c)
+    XOPER(std::size_t r, std::size_t c) : X{}
     {
         set_empty_multi();
         realloc(r, c);
     }
 
-    XOPER(const XOPER& o)
+    XOPER(const XOPER& o) : X{}
     {
         set_nil();
         copy_from(o);
@@ -85,7 +86,7 @@ public:
     }
 
     // A deep copy of a record that Excel or someone else owns.
-    explicit XOPER(const X& x)
+    explicit XOPER(const X& x) : X{}
     {
         set_nil();
         copy_from(x);

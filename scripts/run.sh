@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# The main job: builds the 32-bit add-in and the Excel stand-in, then, under
+# The main job: builds the add-in and the Excel stand-in, then, under
 # Wine in a throwaway prefix, opens the real regex.xll in the stand-in as Excel
 # does, evaluates a handful of formulas and lists the registered functions as
 # Excel's function wizard shows them. See host/README.md for xlhost.exe.
+# The build is the 32-bit one unless named: scripts/run.sh mingw-x64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+preset="${1:-mingw-x86}"
+case "$preset" in
+  mingw-x86|mingw-x64) ;;
+  *) echo "usage: scripts/run.sh [mingw-x86|mingw-x64]" >&2; exit 2 ;;
+esac
 bash scripts/setup.sh
 
-cmake --preset mingw-x86 >/dev/null
-cmake --build --preset mingw-x86
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
 source scripts/wine-prefix.sh
 
 host() {
-  (cd build/mingw-x86 && ../../scripts/wine-run xlhost.exe "$@")
+  (cd "build/$preset" && ../../scripts/wine-run xlhost.exe "$@")
 }
 
 formulas=(

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "lumo/alert.h"
+#include "lumo/alert_level.h"
 #include "support/fake_platform.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // LUMO.DOC run inside the test program, over a list of the test's own making
 // (the add-in's list is the regex add-in's otherwise; see doc_make_test.cpp).
 // The error alert is silenced here: this program's message boxes are real.
-#include "lumo/alert.h"
+#include "lumo/alert_level.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
