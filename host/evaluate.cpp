@@ -15,24 +15,6 @@ OPER error(int code)
     return OPER(lumo::xlerr{code});
 }
 
-// The number a value stands for in a sum; an error value stays as it is.
-std::optional<double> addend(const OPER& value)
-{
-    switch (value.xltype) {
-    case xltypeNum:
-        return value.val.num;
-    case xltypeBool:
-        return value.val.xbool ? 1.0 : 0.0;
-    case xltypeStr:
-        return text_number(lumo::text_view(value));
-    case xltypeNil:
-    case xltypeMissing:
-        return 0.0;
-    default:
-        return std::nullopt;
-    }
-}
-
 struct Evaluator {
     const Workbook& workbook;
 
@@ -74,7 +56,7 @@ struct Evaluator {
             OPER value = evaluate(term, workbook);
             if (value.xltype == xltypeErr)
                 return value;
-            auto number = addend(value);
+            auto number = number_of(value);
             if (!number)
                 return error(xlerrValue);
             total += *number;

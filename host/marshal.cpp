@@ -19,25 +19,6 @@ namespace {
 constexpr std::string_view known_letters = "ABCIJPR";
 constexpr std::string_view trailing_marks = "!#$&";
 
-std::optional<double> number_of(const OPER& value)
-{
-    switch (value.xltype) {
-    case xltypeNum:
-        return value.val.num;
-    case xltypeBool:
-        return value.val.xbool ? 1.0 : 0.0;
-    case xltypeInt:
-        return value.val.w;
-    case xltypeStr:
-        return text_number(lumo::text_view(value));
-    case xltypeNil:
-    case xltypeMissing:
-        return 0.0;
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<bool> logical_of(const OPER& value)
 {
     if (value.xltype == xltypeStr) {

@@ -58,6 +58,25 @@ std::optional<double> text_number(std::string_view text)
     return number;
 }
 
+std::optional<double> number_of(const OPER& value)
+{
+    switch (value.xltype) {
+    case xltypeNum:
+        return value.val.num;
+    case xltypeBool:
+        return value.val.xbool ? 1.0 : 0.0;
+    case xltypeInt:
+        return value.val.w;
+    case xltypeStr:
+        return text_number(lumo::text_view(value));
+    case xltypeNil:
+    case xltypeMissing:
+        return 0.0;
+    default:
+        return std::nullopt;
+    }
+}
+
 bool same_text(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char c, char d) {

@@ -20,6 +20,10 @@ std::string error_text(int error);
 // The number a text stands for, as Excel reads it when a text meets +.
 std::optional<double> text_number(std::string_view text);
 
+// The number a value stands for (in a sum, or as a numeric argument); none
+// for an error value or an array.
+std::optional<double> number_of(const OPER& value);
+
 // Texts equal without regard to the case of A to Z, as Excel compares names.
 bool same_text(std::string_view a, std::string_view b);
 

@@ -2,34 +2,6 @@
 
 #include <windows.h>
 
-void PrintTo(const OPER& value, std::ostream* out)
-{
-    switch (value.xltype) {
-    case xltypeStr:
-        *out << "text \"" << lumo::text_view(value) << "\"";
-        break;
-    case xltypeNum:
-        *out << "number " << value.val.num;
-        break;
-    case xltypeBool:
-        *out << (value.val.xbool ? "TRUE" : "FALSE");
-        break;
-    case xltypeErr:
-        *out << "error " << value.val.err;
-        break;
-    case xltypeMulti:
-        *out << value.rows() << " x " << value.columns() << " array {";
-        for (std::size_t k = 0; k < value.size(); ++k) {
-            *out << (k ? ", " : "");
-            PrintTo(value[k], out);
-        }
-        *out << "}";
-        break;
-    default:
-        *out << "type " << value.xltype;
-    }
-}
-
 namespace host_testing {
 
 OPER error(int code)

@@ -1,5 +1,5 @@
-// Shared helpers of the stand-in's own tests: printing values in failure
-// messages, and a fixture with the probe add-in loaded and opened.
+// Shared helpers of the stand-in's own tests: a fixture with the probe add-in
+// loaded and opened.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +9,7 @@
 
 #include "host/control.h"
 #include "lumo/oper.h"
-
-// Values in failure messages: the type and the content.
-void PrintTo(const OPER& value, std::ostream* out);
+#include "tests/print_oper.h"
 
 namespace host_testing {
 
