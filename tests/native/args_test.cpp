@@ -1,23 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "lumo/args.h"
+#include "tests/failure.h"
 #include "tests/print_oper.h"
 #include "support/fake_excel.h"
 
 namespace {
 
 using Args = lumo::XArgs<XLOPER>;
-
-std::string failure_of(const std::function<void()>& step)
-{
-    try {
-        step();
-    }
-    catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 bool fails_with(const std::function<void()>& step, const std::string& condition)
 {

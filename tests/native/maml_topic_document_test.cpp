@@ -4,6 +4,7 @@
 
 #include "lumo/maml/topic_document.h"
 #include "support/fake_excel.h"
+#include "tests/failure.h"
 
 namespace {
 
@@ -98,18 +99,6 @@ TEST_F(TopicDocument, MacroTypeAsAnIntegerAlsoCounts)
     topic[5].xltype = xltypeInt;
     topic[5].val.w = -1;
     EXPECT_EQ(lumo::topic_document(topic).str(), "<introduction><para></para>\n</introduction>\n");
-}
-
-template <class F>
-std::string failure_of(F step)
-{
-    try {
-        step();
-    }
-    catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
 }
 
 TEST_F(TopicDocument, FailuresOfTheElementsItReads)

@@ -10,6 +10,7 @@
 #include "lumo/utility/environment.h"
 #include "lumo/utility/file.h"
 #include "tests/wine/doc_support.h"
+#include "tests/failure.h"
 
 namespace {
 
@@ -19,19 +20,6 @@ using doc_test::Scratch;
 using doc_test::system_text;
 using doc_test::write;
 namespace fs = std::filesystem;
-
-template <class F>
-std::string failure_of(F step)
-{
-    try {
-        step();
-    }
-    catch (const std::exception& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no failure";
-    return {};
-}
 
 TEST(FileCreate, WritesTextsWithoutTerminatorsAndReplacesAnExistingFile)
 {
