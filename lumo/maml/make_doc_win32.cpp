@@ -3,18 +3,13 @@
 #define _MBCS
 #define _MB_MAP_DIRECT
 #include <tchar.h>
-
-// The alert's registry layer names the registry's constants itself, so it
-// comes before the Windows headers define them as macros.
-#include "lumo/alert.h"
-
 #include <windows.h>
-
-#include "lumo/maml/make_doc.h"
 
 #include <exception>
 
+#include "lumo/alert.h"
 #include "lumo/auto.h"
+#include "lumo/maml/make_doc.h"
 #include "lumo/maml/category_map.h"
 #include "lumo/maml/process.h"
 #include "lumo/maml/project_files.h"

@@ -1,11 +1,8 @@
 // Writing a description's topic file; the topic writer reports its own
 // failures so that the documentation command goes on with the next one.
-// The alert's registry layer names the registry's constants itself, so it
-// comes before the Windows headers define them as macros.
-#include "lumo/alert.h"
-
 #include <exception>
 
+#include "lumo/alert.h"
 #include "lumo/maml/topic.h"
 #include "lumo/maml/topic_document.h"
 #include "lumo/maml/topic_identifier.h"
