@@ -15,6 +15,8 @@ extern "C" int LUMO_STDCALL xlAutoRemove();
 namespace {
 
 // Hooks of this test program, steered by the tests.
+int open_answer = 1;
+int later_open_hooks = 0;
 int close_answer = 1;
 std::string add_failure;
 int close_hook()
@@ -27,6 +29,17 @@ int add_hook()
         throw std::runtime_error(add_failure);
     return 1;
 }
+int open_hook()
+{
+    return open_answer;
+}
+int later_open_hook()
+{
+    ++later_open_hooks;
+    return 1;
+}
+lumo::Auto<lumo::Open> opening(open_hook);
+lumo::Auto<lumo::Open> opening_later(later_open_hook);
 lumo::Auto<lumo::Close> closing(close_hook);
 lumo::Auto<lumo::Add> adding(add_hook);
 AddIn extra(lumo::XArgs<XLOPER>("R", "_extra@0", "EXTRA").Category("Tests").FunctionHelp("help"));
@@ -55,6 +68,8 @@ protected:
     {
         fake::reset();
         fake::act_like_excel();
+        open_answer = 1;
+        later_open_hooks = 0;
         close_answer = 1;
         add_failure.clear();
     }
@@ -183,6 +198,16 @@ TEST_F(Registration, HookAnswersDecideTheEntryPoint)
     EXPECT_NE(fake::alerts()[0].find("function: xlAutoClose\nensure: \"Auto<Close>::Call()\" failed"),
               std::string::npos);
     EXPECT_TRUE(fake::calls_of(xlfRegister).empty()) << "closing registers nothing";
+}
+
+TEST_F(Registration, FailingOpenHookStopsBeforeAnyRegistration)
+{
+    open_answer = 0;
+    EXPECT_EQ(xlAutoOpen(), 0);
+    EXPECT_TRUE(fake::calls_of(xlfRegister).empty());
+    EXPECT_EQ(later_open_hooks, 0);
+    ASSERT_EQ(fake::alerts().size(), 1u);
+    EXPECT_NE(fake::alerts()[0].find("function: xlAutoOpen\nensure: \"Auto<Open>::Call()\" failed"), std::string::npos);
 }
 
 TEST_F(Registration, LongFailureIsCutForTheAlertAndFailingAlertStillAnswersZero)
