@@ -21,7 +21,7 @@ public:
     using iterator = counting_iterator;
 
     Bounded() = default;
-    Bounded(std::uint64_t steps, std::ptrdiff_t depth) : budget_(steps, depth) {}
+    Bounded(std::int64_t steps, std::ptrdiff_t depth) : budget_(steps, depth) {}
 
     iterator at(const char* p) { return {p, budget_}; }
     const StepBudget& budget() const { return budget_; }
@@ -53,6 +53,12 @@ std::string replaced(Walk& walk, std::string_view subject, const std::regex& pat
     std::regex_replace(std::back_inserter(text), walk.at(subject.data()), walk.at(subject.data() + subject.size()),
                        pattern, format, facility_flags(flags));
     return text;
+}
+
+// The text of a match or group, copied without spending steps.
+inline std::string text(const std::sub_match<counting_iterator>& m)
+{
+    return m.matched ? std::string(m.first.base(), m.second.base()) : std::string();
 }
 
 // The first match and its groups; empty when nothing matched. The results

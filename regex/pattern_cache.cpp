@@ -4,6 +4,10 @@ namespace regex {
 
 const std::regex& PatternCache::compiled(std::string_view pattern)
 {
+    // Down a column every call has the same pattern: the most recent one
+    // answers without hashing.
+    if (!entries_.empty() && entries_.front().pattern == pattern)
+        return entries_.front().compiled;
     if (auto hit = index_.find(pattern); hit != index_.end()) {
         entries_.splice(entries_.begin(), entries_, hit->second);
         return hit->second->compiled;

@@ -54,7 +54,7 @@ const std::regex& compiled(const char* pattern)
 #define REGEX_CONSTANT(name)                        \
     extern "C" OPER* LUMO_STDCALL lumo_##name()     \
     {                                               \
-        static OPER value(double(regex::name));     \
+        static OPER value(static_cast<double>(regex::name)); \
         return &value;                              \
     }
 
@@ -109,13 +109,13 @@ extern "C" OPER* LUMO_STDCALL lumo_regex_search(const char* subject, const char*
             result = OPER(lumo::xlerr{xlerrNull});
         }
         else if (mr.size() == 1) {
-            result = mr.str(0).c_str();
+            result = regex::text(mr[0]).c_str();
         }
         else {
             OPER groups(mr.size() - 1, 1);
             for (std::size_t i = 1; i < mr.size(); ++i) {
                 SIGNED_LENGTH_CHECK(ensure(mr[i].length() < limits<XLOPERX>::maxchars));
-                groups[i - 1] = mr.str(i).c_str();
+                groups[i - 1] = regex::text(mr[i]).c_str();
             }
             result = std::move(groups);
         }

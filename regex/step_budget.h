@@ -1,9 +1,13 @@
 // Bounded matching. The facility backtracks, so one pattern can take
 // exponential time on a short text, and it recurses once per state it passes,
 // so one pattern can exhaust the stack. It walks the subject through
-// counting_iterator, which spends one step of a StepBudget on every operation:
-// moving, comparing, reading or storing a position. A call that spends its
-// whole budget, or whose stack has grown past the budget's depth, fails.
+// counting_iterator, which spends one step of a StepBudget whenever the
+// facility compares a position or copies one. Every state it passes does one
+// of the two, except a branch in two, and it moves only after comparing, so
+// the steps bound its work; moves are free, and so are the facility's resets
+// of its results by assignment, which are most of its copying. A call that
+// spends its whole budget, or whose stack has grown past the budget's depth,
+// fails.
 #pragma once
 
 #include <cstddef>
@@ -24,18 +28,20 @@ public:
 
 class StepBudget {
 public:
-    // Ordinary patterns spend a few thousand steps on a 255-character subject,
-    // a failing search with a quadratic pattern some 300,000; a step costs
-    // 3 to 7 ns, so a call that spends the whole budget gives up within about
-    // 0.15 s (BENCHMARKS.md, bench/regex_limits.cpp).
-    static constexpr std::uint64_t default_steps = 20'000'000;
+    // On a 255-character subject ordinary patterns spend a few thousand
+    // steps, a failing search with a quadratic pattern some 130,000 and one
+    // with an anchored cubic pattern 1.5 million. A step costs 3 to 12 ns, 44
+    // in the slowest construction found, so a call that spends the whole
+    // budget gives up within half a second (BENCHMARKS.md,
+    // bench/regex_limits.cpp).
+    static constexpr std::int64_t default_steps = 10'000'000;
     // Stack bytes the facility may use below the budget's own frame. Ordinary
     // patterns need up to 64 KB on a 255-character subject in the 32-bit
     // add-in (93 KB in a 64-bit build); Excel's main thread has 1 MB for
     // everything.
     static constexpr std::ptrdiff_t default_depth = 256 * 1024;
 
-    explicit StepBudget(std::uint64_t steps = default_steps, std::ptrdiff_t depth = default_depth)
+    explicit StepBudget(std::int64_t steps = default_steps, std::ptrdiff_t depth = default_depth)
         : steps_(steps), left_(steps), depth_(depth), base_(stack_position())
     {
     }
@@ -43,17 +49,20 @@ public:
     StepBudget(const StepBudget&) = delete;
     StepBudget& operator=(const StepBudget&) = delete;
 
+    // The steps left and the stack are checked every check_interval steps:
+    // between two checks the stack grew by 35 KB at most in the worst cases
+    // found (tests/wine/regex_exports_test.cpp).
     void spend()
     {
-        if (--left_ == 0)
-            out_of_steps();
-        if (base_ - stack_position() > depth_)
-            out_of_stack();
+        if ((--left_ & (check_interval - 1)) == 0)
+            check();
     }
 
-    std::uint64_t spent() const { return steps_ - left_; }
+    std::int64_t spent() const { return steps_ - left_; }
 
 private:
+    static constexpr std::int64_t check_interval = 16;
+
     // Where the stack is now; it grows down on every platform the add-in is
     // built for.
     static std::intptr_t stack_position()
@@ -65,18 +74,25 @@ private:
 #endif
     }
 
+    void check() const
+    {
+        if (left_ <= 0)
+            out_of_steps();
+        if (base_ - stack_position() > depth_)
+            out_of_stack();
+    }
+
     [[noreturn]] void out_of_steps() const;
     [[noreturn]] void out_of_stack() const;
 
-    std::uint64_t steps_;
-    std::uint64_t left_;
+    std::int64_t steps_;
+    std::int64_t left_;
     std::ptrdiff_t depth_;
     std::intptr_t base_;
 };
 
 // A random-access iterator over the characters of a subject that spends a step
-// of its budget on every operation. Distances are free, so that the length of
-// a match costs nothing.
+// of its budget on every comparison and copy.
 class counting_iterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
@@ -88,29 +104,14 @@ public:
     counting_iterator() = default;
     counting_iterator(const char* p, StepBudget& budget) : p_(p), budget_(&budget) {}
 
-    counting_iterator(const counting_iterator&) = default;
-    counting_iterator& operator=(const counting_iterator& o)
-    {
-        p_ = o.p_;
-        budget_ = o.budget_;
-        spend();
-        return *this;
-    }
+    counting_iterator(const counting_iterator& o) : p_(o.p_), budget_(o.budget_) { spend(); }
+    counting_iterator& operator=(const counting_iterator&) = default;
 
-    reference operator*() const
-    {
-        spend();
-        return *p_;
-    }
-    reference operator[](difference_type n) const
-    {
-        spend();
-        return p_[n];
-    }
+    reference operator*() const { return *p_; }
+    reference operator[](difference_type n) const { return p_[n]; }
 
     counting_iterator& operator++()
     {
-        spend();
         ++p_;
         return *this;
     }
@@ -122,7 +123,6 @@ public:
     }
     counting_iterator& operator--()
     {
-        spend();
         --p_;
         return *this;
     }
@@ -134,7 +134,6 @@ public:
     }
     counting_iterator& operator+=(difference_type n)
     {
-        spend();
         p_ += n;
         return *this;
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lumo/alert.h"
+#include "lumo/alert_level.h"
 #include "regex/facility.h"
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
@@ -304,7 +304,8 @@ TEST_F(RegexFunctions, PatternThatTakesTooLongFailsWithinItsBudget)
     EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "(a+)+b", 0)), "#N/A");
     ASSERT_EQ(boxes().size(), 3u);
     for (const fake::Box& box : boxes())
-        EXPECT_EQ(box.text, "The pattern takes too long on this text: matching gave up after 20000000 steps.");
+        EXPECT_EQ(box.text, "The pattern takes too long on this text: matching gave up after " +
+                                std::to_string(regex::StepBudget::default_steps) + " steps.");
 }
 
 TEST_F(RegexFunctions, PatternThatNestsTooDeeplyFailsBeforeTheStackRunsOut)
@@ -319,7 +320,8 @@ TEST_F(RegexFunctions, PatternThatNestsTooDeeplyFailsBeforeTheStackRunsOut)
     EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), pattern.c_str(), 0)), "#N/A");
     ASSERT_EQ(boxes().size(), 3u);
     for (const fake::Box& box : boxes())
-        EXPECT_EQ(box.text, "The pattern is too complex for this text: matching gave up after using 256 KB of stack.");
+        EXPECT_EQ(box.text, "The pattern is too complex for this text: matching gave up after using " +
+                                std::to_string(regex::StepBudget::default_depth / 1024) + " KB of stack.");
 }
 
 TEST_F(RegexFunctions, PatternIsCompiledOnceForAllThreeFunctions)

@@ -253,6 +253,7 @@ std::vector<WorstCase> worst_cases()
         {"eight greedy groups", repeated("(.*)", 8) + "!", a255},
         {"lookahead per character", "(?:(?=(a+))a)*b", a255},
         {"greedy loop over the whole subject", "(.)*", a255},
+        {"empty groups after every branch", "(?:a|a){20}(?:" + repeated("()", 110) + ")b", std::string(20, 'a')},
     };
 }
 

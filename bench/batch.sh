@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# End to end under Wine: the stand-in's batch mode applies a formula to each
+# line of a 100,000-line column through the real regex.xll. Two columns: one
+# pattern for the whole column (the subject is the line), and a distinct
+# pattern on every line (the pattern is the line, so every call compiles).
+# A one-line run gives the start-up cost, which is subtracted, and the column
+# evaluated as the bare cell (formula A1) the stand-in's own cost per line.
+# Usage: bench/batch.sh [BUILD_DIR] (default build/mingw-x86, already built).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(realpath "${1:-build/mingw-x86}")"
+source scripts/wine-prefix.sh
+work="$(mktemp -d)"
+trap 'rm -rf "$work"; cleanup_wine_prefix' EXIT
+lines=100000
+
+python3 - "$work" "$lines" <<'PY'
+import sys
+work, n = sys.argv[1], int(sys.argv[2])
+with open(f"{work}/subjects.txt", "w") as f:
+    for i in range(n):
+        f.write(f"key{i}=value{i * 7}\n")
+with open(f"{work}/patterns.txt", "w") as f:
+    for i in range(n):
+        f.write(f"(\\w+)=(\\w+)|x{i}\n")
+with open(f"{work}/one.txt", "w") as f:
+    f.write("key=value\n")
+PY
+
+seconds() {
+    local file=$1 formula=$2 start end
+    start=$(date +%s.%N)
+    (cd "$build" && wine xlhost.exe regex.xll --quiet --batch "$(winepath -w "$file")" "$formula" >"$work/out.txt")
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+
+one_pattern='REGEX.SEARCH(A1, "(\w+)=(\w+)")'
+distinct='REGEX.SEARCH("colour=blue", A1)'
+seconds "$work/one.txt" "$one_pattern" >/dev/null  # warm the prefix
+startup=$(seconds "$work/one.txt" "$one_pattern")
+bare=$(seconds "$work/subjects.txt" 'A1')
+column=$(seconds "$work/subjects.txt" "$one_pattern")
+head -2 "$work/out.txt" | tr '\t' ' '
+[ "$(wc -l <"$work/out.txt")" -eq "$lines" ]
+distinct_column=$(seconds "$work/patterns.txt" "$distinct")
+head -1 "$work/out.txt" | tr '\t' ' '
+python3 - "$startup" "$bare" "$column" "$distinct_column" "$lines" <<'PY'
+import sys
+startup, bare, column, distinct, n = map(float, sys.argv[1:])
+host = bare - startup
+one = column - startup
+many = distinct - startup
+per = lambda t: t / n * 1e6
+print(f"start-up (one line):                {startup:7.2f} s")
+print(f"bare cell A1, {int(n)} lines:        {host:7.2f} s  {per(host):7.2f} us per cell (the stand-in)")
+print(f"one pattern, {int(n)} lines:         {one:7.2f} s  {per(one):7.2f} us per cell, {per(one - host):7.2f} in the add-in")
+print(f"distinct patterns, {int(n)} lines:   {many:7.2f} s  {per(many):7.2f} us per cell, {per(many - host):7.2f} in the add-in")
+print(f"distinct / one pattern, whole cells: {many / one:7.1f}")
+print(f"distinct / one pattern, in the add-in: {(many - host) / (one - host):7.1f}")
+PY

@@ -1,0 +1,105 @@
+// libFuzzer target over the three worksheet functions: an input is Flags, a
+// step budget, then pattern, subject and replacement separated by NUL bytes,
+// each cut to Excel's 255 characters. Every input runs through the exported
+// procedures (cache, budget, results, alerts through the fake platform) and
+// through the operations under a small budget drawn from the input, so that
+// the budget runs out at arbitrary points inside the facility.
+#include "regex/facility.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "lumo/alert.h"
+#include "lumo/alert_level.h"
+#include "regex/operations.h"
+#include "regex/pattern_cache.h"
+#include "regex/regex.h"
+#include "tests/native/support/fake_platform.h"
+
+namespace {
+
+struct Input {
+    std::int32_t flags = 0;
+    std::int64_t steps = 1;
+    std::string pattern;
+    std::string subject;
+    std::string format;
+};
+
+std::string field(std::string_view& rest)
+{
+    std::size_t end = rest.find('\0');
+    std::string text(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return text.substr(0, 255);
+}
+
+Input parse(const std::uint8_t* data, std::size_t size)
+{
+    Input in;
+    if (size >= 4)
+        std::memcpy(&in.flags, data, 4);
+    if (size >= 6)
+        in.steps = 1 + (data[4] | data[5] << 8) * 16;
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    rest.remove_prefix(size < 6 ? size : 6);
+    in.pattern = field(rest);
+    in.subject = field(rest);
+    in.format = field(rest);
+    return in;
+}
+
+void through_exports(const Input& in)
+{
+    lumo_regex_match(in.subject.c_str(), in.pattern.c_str(), in.flags);
+    lumo_regex_replace(in.subject.c_str(), in.pattern.c_str(), in.format.c_str(), in.flags);
+    const OPER* found = lumo_regex_search(in.subject.c_str(), in.pattern.c_str(), in.flags);
+    if (found->xltype & (xlbitXLFree | xlbitDLLFree))
+        __builtin_trap();
+}
+
+template <class Operation>
+void under_small_budget(const Input& in, Operation operation)
+{
+    regex::Bounded walk(in.steps, regex::StepBudget::default_depth);
+    try {
+        operation(walk);
+    }
+    catch (const regex::budget_exhausted&) {
+    }
+    if (walk.budget().spent() > in.steps)
+        __builtin_trap();
+}
+
+void through_operations(const Input& in)
+{
+    const std::regex* compiled = nullptr;
+    try {
+        compiled = &regex::pattern_cache().compiled(in.pattern);
+    }
+    catch (const std::regex_error&) {
+        return;
+    }
+    under_small_budget(in, [&](regex::Bounded& w) { regex::matches(w, in.subject, *compiled, in.flags); });
+    under_small_budget(in, [&](regex::Bounded& w) { regex::replaced(w, in.subject, *compiled, in.format.c_str(), in.flags); });
+    under_small_budget(in, [&](regex::Bounded& w) {
+        auto mr = regex::first_match(w, in.subject, *compiled, in.flags);
+        for (std::size_t i = 0; i < mr.size(); ++i)
+            regex::text(mr[i]);
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fake::reset();
+    lumo_alert_level |= LUMO_ALERT_ERROR;
+    const Input in = parse(data, size);
+    through_exports(in);
+    through_operations(in);
+    return 0;
+}
