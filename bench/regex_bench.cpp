@@ -7,8 +7,9 @@
 //   re2           RE2 with a pattern compiled once.
 // Each mode produces the same information: the Boolean, the replaced text, or
 // the texts of the match or its groups. Besides, a column of distinct patterns
-// (more of them than the cache holds, and fewer), and the counting iterator's
-// own cost.
+// (more of them than the cache holds, and fewer). The counting iterator's own
+// cost is measured apart (bench/counting_iterator_bench.cpp), so that the
+// cached mode runs the facility as compiled in the add-in.
 // First, so that the facility is configured as in the add-in (the benchmark
 // library's header includes <regex> too).
 #include "regex/facility.h"
@@ -19,47 +20,15 @@
 #include <pcre2.h>
 #include <re2/re2.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "regex/operations.h"
 #include "regex/regex.h"
+#include "workloads.h"
 
 namespace {
-
-struct Workload {
-    const char* name;
-    const char* pattern;
-    const char* subject;
-    const char* format;  // default (ECMAScript) format rules
-    const char* re2_format;
-};
-
-const Workload workloads[] = {
-    {"literal", "needle", "a haystack with a needle in it", "pin", "pin"},
-    {"class_plus", "[0-9]+", "order 12345 shipped on day 17", "#", "#"},
-    {"key_value", "(\\w+)=(\\w+)", "colour=blue", "$2=$1", "\\2=\\1"},
-    {"email", "[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}", "write to john.doe@example.com today", "<$&>",
-     "<\\0>"},
-    {"phone", "\\(?(\\d{3})\\)?[ -]?(\\d{3})-(\\d{4})", "call (555) 123-4567 after six", "$1.$2.$3", "\\1.\\2.\\3"},
-    {"date", "(\\d{4})-(\\d{2})-(\\d{2})", "due 2024-01-31 at noon", "$3/$2/$1", "\\3/\\2/\\1"},
-};
-
-// The texts of a search result: the whole match, or the groups.
-template <class Results>
-std::vector<std::string> found_texts(const Results& mr)
-{
-    std::vector<std::string> texts;
-    if (mr.empty())
-        return texts;
-    if (mr.size() == 1)
-        texts.push_back(mr.str(0));
-    for (std::size_t i = 1; i < mr.size(); ++i)
-        texts.push_back(mr.str(i));
-    return texts;
-}
 
 // As specified: the pattern compiled on every call.
 void as_specified_match(benchmark::State& state, const Workload& w)
@@ -243,26 +212,6 @@ void re2_search(benchmark::State& state, const Workload& w)
     }
 }
 
-// The counting iterator's cost alone: the same precompiled search, with and
-// without it.
-void walk_unbounded(benchmark::State& state, const Workload& w)
-{
-    const std::regex compiled(w.pattern);
-    for (auto _ : state) {
-        regex::Unbounded walk;
-        benchmark::DoNotOptimize(found_texts(regex::first_match(walk, w.subject, compiled, 0)));
-    }
-}
-
-void walk_bounded(benchmark::State& state, const Workload& w)
-{
-    const std::regex compiled(w.pattern);
-    for (auto _ : state) {
-        regex::Bounded walk;
-        benchmark::DoNotOptimize(found_texts(regex::first_match(walk, w.subject, compiled, 0)));
-    }
-}
-
 // A column whose every cell has its own pattern, cycling through n of them:
 // with n up to the cache's 64 they stay cached; beyond, every call compiles.
 std::vector<std::string> distinct_patterns(std::size_t n)
@@ -310,13 +259,6 @@ const Function functions[] = {
     {"search", {as_specified_search, cached_search, floor_search, pcre2_jit_search, re2_search}},
 };
 
-// The least time of the repetitions: the run least disturbed by the rest of
-// the machine.
-double least(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 void register_benchmarks()
 {
     for (const Function& f : functions) {
@@ -326,12 +268,6 @@ void register_benchmarks()
                 benchmark::RegisterBenchmark(name.c_str(), f.modes[m], w)->ComputeStatistics("min", least);
             }
         }
-    }
-    for (const Workload& w : workloads) {
-        benchmark::RegisterBenchmark((std::string("walk/") + w.name + "/unbounded").c_str(), walk_unbounded, w)
-            ->ComputeStatistics("min", least);
-        benchmark::RegisterBenchmark((std::string("walk/") + w.name + "/bounded").c_str(), walk_bounded, w)
-            ->ComputeStatistics("min", least);
     }
     benchmark::RegisterBenchmark("distinct/cached", distinct_cached)
         ->Arg(64)

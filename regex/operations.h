@@ -23,7 +23,7 @@ public:
     Bounded() = default;
     Bounded(std::int64_t steps, std::ptrdiff_t depth) : budget_(steps, depth) {}
 
-    iterator at(const char* p) { return {p, budget_}; }
+    iterator at(const char* p) { return iterator(p); }
     const StepBudget& budget() const { return budget_; }
 
 private:

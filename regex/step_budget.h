@@ -1,8 +1,8 @@
 // Bounded matching. The facility backtracks, so one pattern can take
 // exponential time on a short text, and it recurses once per state it passes,
 // so one pattern can exhaust the stack. It walks the subject through
-// counting_iterator, which spends one step of a StepBudget whenever the
-// facility compares a position or copies one. Every state it passes does one
+// counting_iterator, which spends one step of the active StepBudget whenever
+// the facility compares a position or copies one. Every state it passes does one
 // of the two, except a branch in two, and it moves only after comparing, so
 // the steps bound its work; moves are free, and so are the facility's resets
 // of its results by assignment, which are most of its copying. A call that
@@ -42,12 +42,18 @@ public:
     static constexpr std::ptrdiff_t default_depth = 256 * 1024;
 
     explicit StepBudget(std::int64_t steps = default_steps, std::ptrdiff_t depth = default_depth)
-        : steps_(steps), left_(steps), depth_(depth), base_(stack_position())
+        : steps_(steps), left_(steps), depth_(depth), base_(stack_position()), outer_(active_)
     {
+        active_ = this;
     }
+    ~StepBudget() { active_ = outer_; }
 
     StepBudget(const StepBudget&) = delete;
     StepBudget& operator=(const StepBudget&) = delete;
+
+    // The budget that counting iterators spend: the most recently constructed
+    // one still alive.
+    static StepBudget& active() { return *active_; }
 
     // The steps left and the stack are checked every check_interval steps:
     // between two checks the stack grew by 35 KB at most in the worst cases
@@ -89,10 +95,19 @@ private:
     std::int64_t left_;
     std::ptrdiff_t depth_;
     std::intptr_t base_;
+    StepBudget* outer_;
+    // One pointer for the whole process, so that an iterator is a plain
+    // pointer and the facility's results are half the size. Excel calls the
+    // worksheet functions on its main thread only, one call at a time (none is
+    // registered thread-safe), and the tests and the fuzzer are
+    // single-threaded, so one budget is active at a time and needs no lock.
+    static inline StepBudget* active_ = nullptr;
 };
 
 // A random-access iterator over the characters of a subject that spends a step
-// of its budget on every comparison and copy.
+// of the active budget on every comparison and copy; its budget must outlive
+// it. An iterator without a position (default-constructed, as the facility
+// copies when it sizes its results) spends nothing.
 class counting_iterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
@@ -102,9 +117,9 @@ public:
     using reference = const char&;
 
     counting_iterator() = default;
-    counting_iterator(const char* p, StepBudget& budget) : p_(p), budget_(&budget) {}
+    explicit counting_iterator(const char* p) : p_(p) {}
 
-    counting_iterator(const counting_iterator& o) : p_(o.p_), budget_(o.budget_) { spend(); }
+    counting_iterator(const counting_iterator& o) : p_(o.p_) { spend(); }
     counting_iterator& operator=(const counting_iterator&) = default;
 
     reference operator*() const { return *p_; }
@@ -159,12 +174,11 @@ public:
 private:
     void spend() const
     {
-        if (budget_)
-            budget_->spend();
+        if (p_)
+            StepBudget::active().spend();
     }
 
     const char* p_ = nullptr;
-    StepBudget* budget_ = nullptr;
 };
 
 }  // namespace regex
