@@ -1,5 +1,7 @@
 // The counting iterator's cost alone: the same precompiled search of each
-// workload, walked through plain pointers and through counting_iterator. A
+// workload, walked through plain pointers and through counting_iterator, and
+// no texts taken from the results (the add-in takes them through the plain
+// pointers beneath, which costs the same in both walks). A
 // program of its own: the facility over counting_iterator that it compiles
 // would otherwise replace, at link time, the add-in's own copy in regex_bench.
 // First, so that the facility is configured as in the add-in (the benchmark
@@ -21,7 +23,7 @@ void walk(benchmark::State& state, const Workload& w)
     const std::regex compiled(w.pattern);
     for (auto _ : state) {
         Walk walk;
-        benchmark::DoNotOptimize(found_texts(regex::first_match(walk, w.subject, compiled, 0)));
+        benchmark::DoNotOptimize(regex::first_match(walk, w.subject, compiled, 0).size());
     }
 }
 

@@ -5,7 +5,9 @@ namespace lumo {
 Dialog::Dialog(const char* title, int x, int y, int width, int height) : table_(1, 7)
 {
     table_(0, text_column) = title;
-    place(0, x, y, width, height);
+    const int numbers[] = {x, y, width, height};
+    for (std::size_t k = 0; k < 4; ++k)
+        table_(0, k + 1) = numbers[k];
 }
 
 std::size_t Dialog::Add(int item, int x, int y, int width, int height)
@@ -13,17 +15,12 @@ std::size_t Dialog::Add(int item, int x, int y, int width, int height)
     std::size_t row = table_.rows();
     table_.resize(row + 1, 7);
     table_(row, 0) = item;
-    place(row, x, y, width, height);
-    return row;
-}
-
-void Dialog::place(std::size_t row, int x, int y, int width, int height)
-{
     const int numbers[] = {x, y, width, height};
     for (std::size_t k = 0; k < 4; ++k) {
         if (numbers[k] != 0)
             table_(row, k + 1) = numbers[k];
     }
+    return row;
 }
 
 OPER Dialog::Show()

@@ -14,6 +14,7 @@ public:
     static constexpr std::size_t text_column = 5;
     static constexpr std::size_t value_column = 6;
 
+    // The dialog itself, at the position and of the size given.
     Dialog(const char* title, int x, int y, int width, int height);
 
     // Appends an item; a position or size of 0 is left for Excel to choose.
@@ -31,8 +32,6 @@ public:
     const OPER& result(std::size_t row) const;
 
 private:
-    void place(std::size_t row, int x, int y, int width, int height);
-
     OPER table_;
     OPER result_;
 };

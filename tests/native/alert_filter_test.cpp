@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lumo/alert_level.h"
+#include "lumo/dialog.h"
 #include "tests/print_oper.h"
 #include "support/fake_excel.h"
 
@@ -127,6 +128,22 @@ TEST_F(AlertFilter, FailedDialogIsAnErrorAlertAndZero)
     ASSERT_EQ(fake::platform().boxes.size(), 1u);
     EXPECT_EQ(fake::platform().boxes[0].text, "Excel returned macro halted.");
     EXPECT_EQ(std::uint32_t(lumo_alert_level), 3u);
+}
+
+// The dialog's own row holds every number given; an item's row leaves a 0
+// empty, for Excel to choose.
+TEST(Dialog, OwnRowKeepsZerosItemRowsLeaveThemEmpty)
+{
+    lumo::Dialog dialog("Title", 0, 10, 0, 90);
+    EXPECT_EQ(dialog.Add(13, 0, 20, 0, 0), 1u);
+    const OPER& table = dialog.table();
+    const OPER own[] = {OPER(0.0), OPER(10.0), OPER(0.0), OPER(90.0)};
+    const OPER item[] = {OPER(), OPER(20.0), OPER(), OPER()};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(table(0, k + 1), own[k]) << "column " << k + 1;
+        EXPECT_EQ(table(1, k + 1), item[k]) << "column " << k + 1;
+    }
+    EXPECT_EQ(table(1, 0), OPER(13.0));
 }
 
 }  // namespace
