@@ -1,7 +1,9 @@
 // The realistic patterns that the benchmarks measure, each on a short cell,
-// and what the benchmarks share: the texts of a search result and the least
-// time of the repetitions.
+// and what the benchmark programs share: the texts of a search result, the
+// least time of the repetitions and the run of what they registered.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -47,6 +49,17 @@ std::vector<std::string> found_texts(const Results& mr)
 double least(const std::vector<double>& v)
 {
     return *std::min_element(v.begin(), v.end());
+}
+
+// Runs the registered benchmarks under the command line's options.
+int run_benchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace
