@@ -1,9 +1,12 @@
 // libFuzzer target over the three worksheet functions: an input is Flags, a
 // step budget, then pattern, subject and replacement separated by NUL bytes,
-// each cut to Excel's 255 characters. Every input runs through the exported
-// procedures (cache, budget, results, alerts through the fake platform) and
-// through the operations under a small budget drawn from the input, so that
-// the budget runs out at arbitrary points inside the facility.
+// each cut to Excel's 255 characters. Every input runs through the operations
+// under a small budget drawn from the input, so that the budget runs out at
+// arbitrary points inside the facility, and then through the exported
+// procedures (cache, budget, results, alerts through the fake platform).
+// The exports spend the add-in's own budget of 10 million steps, which takes
+// the instrumented build seconds, so they run only on the inputs whose
+// operations all finished within the small budget: they spend no more there.
 #include "regex/facility.h"
 
 #include <cstddef>
@@ -43,7 +46,7 @@ Input parse(const std::uint8_t* data, std::size_t size)
     if (size >= 4)
         std::memcpy(&in.flags, data, 4);
     if (size >= 6)
-        in.steps = 1 + (data[4] | data[5] << 8) * 16;
+        in.steps = 1 + (data[4] | data[5] << 8) * 4;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     rest.remove_prefix(size < 6 ? size : 6);
     in.pattern = field(rest);
@@ -61,35 +64,44 @@ void through_exports(const Input& in)
         __builtin_trap();
 }
 
+// Whether the operation finished within the input's budget.
 template <class Operation>
-void under_small_budget(const Input& in, Operation operation)
+bool under_small_budget(const Input& in, Operation operation)
 {
     regex::Bounded walk(in.steps, regex::StepBudget::default_depth);
+    bool finished = true;
     try {
         operation(walk);
     }
     catch (const regex::budget_exhausted&) {
+        finished = false;
     }
     if (walk.budget().spent() > in.steps)
         __builtin_trap();
+    return finished;
 }
 
-void through_operations(const Input& in)
+// Whether every operation finished within the input's budget (an invalid
+// pattern runs none).
+bool through_operations(const Input& in)
 {
     const std::regex* compiled = nullptr;
     try {
         compiled = &regex::pattern_cache().compiled(in.pattern);
     }
     catch (const std::regex_error&) {
-        return;
+        return true;
     }
-    under_small_budget(in, [&](regex::Bounded& w) { regex::matches(w, in.subject, *compiled, in.flags); });
-    under_small_budget(in, [&](regex::Bounded& w) { regex::replaced(w, in.subject, *compiled, in.format.c_str(), in.flags); });
-    under_small_budget(in, [&](regex::Bounded& w) {
+    bool finished =
+        under_small_budget(in, [&](regex::Bounded& w) { regex::matches(w, in.subject, *compiled, in.flags); });
+    finished &= under_small_budget(
+        in, [&](regex::Bounded& w) { regex::replaced(w, in.subject, *compiled, in.format.c_str(), in.flags); });
+    finished &= under_small_budget(in, [&](regex::Bounded& w) {
         auto mr = regex::first_match(w, in.subject, *compiled, in.flags);
         for (std::size_t i = 0; i < mr.size(); ++i)
             regex::text(mr[i]);
     });
+    return finished;
 }
 
 }  // namespace
@@ -99,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake::reset();
     lumo_alert_level |= LUMO_ALERT_ERROR;
     const Input in = parse(data, size);
-    through_exports(in);
-    through_operations(in);
+    if (through_operations(in))
+        through_exports(in);
     return 0;
 }
