@@ -1,5 +1,7 @@
 #include "regex/pattern_cache.h"
 
+#include "regex/pattern_numbers.h"
+
 namespace regex {
 
 const std::regex& PatternCache::compiled(std::string_view pattern)
@@ -13,6 +15,7 @@ const std::regex& PatternCache::compiled(std::string_view pattern)
         return hit->second->compiled;
     }
     ++compilations_;
+    check_pattern_numbers(pattern);
     std::regex fresh(pattern.begin(), pattern.end(), std::regex::ECMAScript);
     if (entries_.size() == capacity_) {
         index_.erase(entries_.back().pattern);

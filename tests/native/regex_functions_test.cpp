@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumo/alert_level.h"
@@ -322,6 +323,41 @@ TEST_F(RegexFunctions, PatternThatNestsTooDeeplyFailsBeforeTheStackRunsOut)
     for (const fake::Box& box : boxes())
         EXPECT_EQ(box.text, "The pattern is too complex for this text: matching gave up after using " +
                                 std::to_string(regex::StepBudget::default_depth / 1024) + " KB of stack.");
+}
+
+TEST_F(RegexFunctions, CountOrBackReferencePastTheLargestIntIsRefused)
+{
+    // Left to the facility, the first two would mean "a{1}" and "(a)\1".
+    const std::pair<const char*, std::regex_constants::error_type> refused[] = {
+        {"a{4294967297}", std::regex_constants::error_badbrace},
+        {"a{1,4294967297}", std::regex_constants::error_badbrace},
+        {"a{2147483648,}", std::regex_constants::error_badbrace},
+        {"(a){99999999999999999999}", std::regex_constants::error_badbrace},
+        {"(a)\\4294967297", std::regex_constants::error_backref},
+        {"(a)|\\99999999999999999999", std::regex_constants::error_backref},
+    };
+    for (const auto& [pattern, code] : refused) {
+        fake::reset();
+        EXPECT_EQ(lumo_regex_match("a", pattern, 0), 0) << pattern;
+        ASSERT_EQ(boxes().size(), 1u) << pattern;
+        EXPECT_EQ(boxes()[0].text, std::regex_error(code).what()) << pattern;
+    }
+}
+
+TEST_F(RegexFunctions, LongDigitRunsThatAreNoCountsStillMatch)
+{
+    const MatchCase cases[] = {
+        {"12345678901234567890", "12345678901234567890", 0, true},
+        {"aa", "a{00000000000000000002}", 0, true},
+        {"a{12345678901}", "a\\{12345678901\\}", 0, true},
+        {"512345678901", "[0-9]12345678901", 0, true},
+        {"a:12345678901", "[[:alpha:]]:12345678901", 0, true},
+        {"x", "\\012345678901", 0, false},
+        {"\\12345678901", "\\\\12345678901", 0, true},
+    };
+    for (const MatchCase& c : cases)
+        EXPECT_EQ(lumo_regex_match(c.subject.c_str(), c.pattern.c_str(), c.flags) != 0, c.expected) << c.pattern;
+    EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(RegexFunctions, PatternIsCompiledOnceForAllThreeFunctions)

@@ -1,0 +1,86 @@
+#include "regex/pattern_numbers.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "regex/facility.h"
+
+namespace regex {
+
+namespace {
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads the digits from at on, leaving at after them; whether their number is
+// larger than the largest int.
+bool number_too_large(std::string_view pattern, std::size_t& at)
+{
+    std::int64_t value = 0;
+    bool too_large = false;
+    for (; at < pattern.size() && is_digit(pattern[at]); ++at) {
+        value = value * 10 + (pattern[at] - '0');
+        if (value > INT_MAX) {
+            too_large = true;
+            value = INT_MAX;
+        }
+    }
+    return too_large;
+}
+
+// Skips a bracket expression from after its "[" to after its "]", and the
+// "[:class:]", "[.element.]" and "[=equivalent=]" within it.
+void skip_bracket(std::string_view pattern, std::size_t& at)
+{
+    while (at < pattern.size()) {
+        char c = pattern[at];
+        if (c == '\\') {
+            at += 2;
+        }
+        else if (c == '[' && at + 1 < pattern.size() &&
+                 (pattern[at + 1] == ':' || pattern[at + 1] == '.' || pattern[at + 1] == '=')) {
+            const char close[] = {pattern[at + 1], ']', '\0'};
+            std::size_t end = pattern.find(close, at + 2);
+            at = end == std::string_view::npos ? pattern.size() : end + 2;
+        }
+        else {
+            ++at;
+            if (c == ']')
+                return;
+        }
+    }
+}
+
+}  // namespace
+
+void check_pattern_numbers(std::string_view pattern)
+{
+    std::size_t at = 0;
+    while (at < pattern.size()) {
+        char c = pattern[at++];
+        if (c == '\\' && at < pattern.size()) {
+            if (pattern[at] >= '1' && pattern[at] <= '9') {
+                if (number_too_large(pattern, at))
+                    throw std::regex_error(std::regex_constants::error_backref);
+            }
+            else {
+                ++at;
+            }
+        }
+        else if (c == '[') {
+            skip_bracket(pattern, at);
+        }
+        else if (c == '{') {
+            bool too_large = number_too_large(pattern, at);
+            if (at < pattern.size() && pattern[at] == ',')
+                too_large |= number_too_large(pattern, ++at);
+            if (too_large)
+                throw std::regex_error(std::regex_constants::error_badbrace);
+        }
+    }
+}
+
+}  // namespace regex
