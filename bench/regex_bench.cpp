@@ -1,6 +1,6 @@
 // The cost per call of the three worksheet functions on realistic patterns,
 // in five modes side by side:
-//   as_specified  compiling the pattern on every call, matching directly;
+//   every_call    compiling the pattern on every call, matching directly;
 //   cached        the add-in's exported procedure: cached pattern, step budget;
 //   floor         raw std::regex with a pattern compiled once;
 //   pcre2_jit     PCRE2 with a pattern compiled and JIT-compiled once;
@@ -30,8 +30,8 @@
 
 namespace {
 
-// As specified: the pattern compiled on every call.
-void as_specified_match(benchmark::State& state, const Workload& w)
+// The pattern compiled on every call.
+void every_call_match(benchmark::State& state, const Workload& w)
 {
     for (auto _ : state) {
         regex::Unbounded walk;
@@ -39,7 +39,7 @@ void as_specified_match(benchmark::State& state, const Workload& w)
     }
 }
 
-void as_specified_replace(benchmark::State& state, const Workload& w)
+void every_call_replace(benchmark::State& state, const Workload& w)
 {
     for (auto _ : state) {
         regex::Unbounded walk;
@@ -47,7 +47,7 @@ void as_specified_replace(benchmark::State& state, const Workload& w)
     }
 }
 
-void as_specified_search(benchmark::State& state, const Workload& w)
+void every_call_search(benchmark::State& state, const Workload& w)
 {
     for (auto _ : state) {
         regex::Unbounded walk;
@@ -232,7 +232,7 @@ void distinct_cached(benchmark::State& state)
     }
 }
 
-void distinct_as_specified(benchmark::State& state)
+void distinct_every_call(benchmark::State& state)
 {
     const std::vector<std::string> patterns = distinct_patterns(state.range(0));
     std::size_t i = 0;
@@ -251,12 +251,12 @@ struct Function {
     Mode modes[5];
 };
 
-const char* const mode_names[] = {"as_specified", "cached", "floor", "pcre2_jit", "re2"};
+const char* const mode_names[] = {"every_call", "cached", "floor", "pcre2_jit", "re2"};
 
 const Function functions[] = {
-    {"match", {as_specified_match, cached_match, floor_match, pcre2_jit_match_, re2_match}},
-    {"replace", {as_specified_replace, cached_replace, floor_replace, pcre2_jit_replace, re2_replace}},
-    {"search", {as_specified_search, cached_search, floor_search, pcre2_jit_search, re2_search}},
+    {"match", {every_call_match, cached_match, floor_match, pcre2_jit_match_, re2_match}},
+    {"replace", {every_call_replace, cached_replace, floor_replace, pcre2_jit_replace, re2_replace}},
+    {"search", {every_call_search, cached_search, floor_search, pcre2_jit_search, re2_search}},
 };
 
 void register_benchmarks()
@@ -274,7 +274,7 @@ void register_benchmarks()
         ->Arg(65)
         ->Arg(1000)
         ->ComputeStatistics("min", least);
-    benchmark::RegisterBenchmark("distinct/as_specified", distinct_as_specified)
+    benchmark::RegisterBenchmark("distinct/every_call", distinct_every_call)
         ->Arg(64)
         ->Arg(1000)
         ->ComputeStatistics("min", least);
