@@ -8,6 +8,7 @@
 # Usage: bench/batch.sh [BUILD_DIR] (default build/mingw-x86, already built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$(pwd)"
 build="$(realpath "${1:-build/mingw-x86}")"
 source scripts/wine-prefix.sh
 work="$(mktemp -d)"
@@ -30,7 +31,7 @@ PY
 seconds() {
     local file=$1 formula=$2 start end
     start=$(date +%s.%N)
-    (cd "$build" && wine xlhost.exe regex.xll --quiet --batch "$(winepath -w "$file")" "$formula" >"$work/out.txt")
+    (cd "$build" && "$root/scripts/wine-run" xlhost.exe regex.xll --quiet --batch "$(winepath -w "$file")" "$formula" >"$work/out.txt")
     end=$(date +%s.%N)
     echo "$end - $start" | bc
 }

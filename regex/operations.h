@@ -44,14 +44,22 @@ bool matches(Walk& walk, std::string_view subject, const std::regex& pattern, st
                             facility_flags(flags));
 }
 
-// The subject with its matches replaced by the expanded format.
+// The subject with its matches replaced by the expanded format, appended to
+// text (which keeps its buffer from call to call).
+template <class Walk>
+void replace_into(std::string& text, Walk& walk, std::string_view subject, const std::regex& pattern,
+                  const char* format, std::int32_t flags)
+{
+    std::regex_replace(std::back_inserter(text), walk.at(subject.data()), walk.at(subject.data() + subject.size()),
+                       pattern, format, facility_flags(flags));
+}
+
 template <class Walk>
 std::string replaced(Walk& walk, std::string_view subject, const std::regex& pattern, const char* format,
                      std::int32_t flags)
 {
     std::string text;
-    std::regex_replace(std::back_inserter(text), walk.at(subject.data()), walk.at(subject.data() + subject.size()),
-                       pattern, format, facility_flags(flags));
+    replace_into(text, walk, subject, pattern, format, flags);
     return text;
 }
 

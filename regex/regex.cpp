@@ -143,7 +143,8 @@ extern "C" const char* LUMO_STDCALL lumo_regex_replace(const char* subject, cons
     static std::string result;
     try {
         regex::Bounded walk;
-        result = regex::replaced(walk, subject, compiled(pattern), format, flags);
+        result.clear();
+        regex::replace_into(result, walk, subject, compiled(pattern), format, flags);
     }
     catch (...) {
         report_failure();
