@@ -2,8 +2,8 @@
 // alert level's bits.
 #include <array>
 #include <cstdint>
-#include <exception>
 
+#include "lumo/alert.h"
 #include "lumo/alert_level.h"
 #include "lumo/dialog.h"
 #include "lumo/register.h"
@@ -55,18 +55,7 @@ int filter_alerts()
 
 }  // namespace
 
-// A failure is shown with the error alert, as the other commands do, and
-// answered with 0; nothing reaches Excel.
 extern "C" int LUMO_STDCALL lumo_alert_filter()
 {
-    try {
-        return filter_alerts();
-    }
-    catch (const std::exception& e) {
-        lumo_alert_error(e.what());
-    }
-    catch (...) {
-        lumo_alert_error("ALERT.FILTER failed unexpectedly.");
-    }
-    return 0;
+    return lumo::guarded_command("ALERT.FILTER", filter_alerts);
 }

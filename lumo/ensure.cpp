@@ -7,10 +7,11 @@ std::string qualified_name(std::string_view signature)
     // The name ends at its parameter list. An operator's own symbol may hold
     // brackets, so for an operator the search starts after the symbol.
     constexpr std::string_view op = "operator";
+    const std::size_t op_at = signature.find(op);
     std::size_t from = 0;
     int depth = 0;
-    if (auto at = signature.find(op); at != std::string_view::npos) {
-        from = at + op.size();
+    if (op_at != std::string_view::npos) {
+        from = op_at + op.size();
         while (from < signature.size() && signature[from] != '(')
             ++from;
         if (signature.substr(from, 2) == "()")
@@ -30,9 +31,7 @@ std::string qualified_name(std::string_view signature)
     }
     // It starts after the return type: the last blank outside template
     // brackets before the name (an operator's own blank excepted).
-    std::size_t stop = signature.find(op);
-    if (stop == std::string_view::npos || stop > end)
-        stop = end;
+    std::size_t stop = op_at == std::string_view::npos || op_at > end ? end : op_at;
     depth = 0;
     std::size_t begin = 0;
     for (std::size_t i = stop; i-- > 0;) {

@@ -5,8 +5,6 @@
 #include <tchar.h>
 #include <windows.h>
 
-#include <exception>
-
 #include "lumo/alert.h"
 #include "lumo/auto.h"
 #include "lumo/maml/make_doc.h"
@@ -106,7 +104,7 @@ void build_chm(const std::string& name)
 
 extern "C" int LUMO_STDCALL lumo_make_doc()
 {
-    try {
+    return lumo::guarded_command("LUMO.DOC", [] {
         std::string path = lumo::to_string(lumo::module_text<XLOPER>());
         std::string name = module_name(path.c_str());
         std::string directory = path.substr(0, path.rfind('.'));
@@ -127,12 +125,5 @@ extern "C" int LUMO_STDCALL lumo_make_doc()
         lumo::write_project_files(cf_map);
         lumo::build_chm(name);
         return 1;
-    }
-    catch (const std::exception& e) {
-        lumo_alert_error(e.what());
-    }
-    catch (...) {
-        lumo_alert_error("LUMO.DOC failed unexpectedly.");
-    }
-    return 0;
+    });
 }
