@@ -1,10 +1,23 @@
 // Shows values in failed expectations as Excel would: 1.5, "text", TRUE,
-// #N/A, {"a"; "b"}.
+// #N/A, {"a"; "b"}. A character outside printable ASCII shows as its code,
+// "caf\xE9".
 #pragma once
 
+#include <ios>
 #include <ostream>
+#include <type_traits>
 
 #include "lumo/oper.h"
+
+template <class C>
+void print_character(C c, std::ostream* out)
+{
+    const auto code = static_cast<unsigned>(static_cast<std::make_unsigned_t<C>>(c));
+    if (code >= 0x20 && code < 0x7F)
+        *out << static_cast<char>(code);
+    else
+        *out << "\\x" << std::hex << std::uppercase << code << std::dec << std::nouppercase;
+}
 
 template <class X>
 void PrintTo(const XOPER<X>& x, std::ostream* out)
@@ -16,7 +29,7 @@ void PrintTo(const XOPER<X>& x, std::ostream* out)
     case xltypeStr:
         *out << '"';
         for (auto c : lumo::text_view(x))
-            *out << static_cast<char>(c);
+            print_character(c, out);
         *out << '"';
         break;
     case xltypeBool:

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "lumo/alert_level.h"
 #include "lumo/dialog.h"
 #include "tests/print_oper.h"
+#include "support/alert_level.h"
 #include "support/fake_excel.h"
 
 extern "C" int LUMO_STDCALL lumo_alert_filter();
@@ -34,33 +33,13 @@ void answer_dialog(bool ok, std::vector<double> boxes = {})
     };
 }
 
-std::uint32_t stored_level()
-{
-    const auto& v = fake::platform().registry.at("Software\\Corvane\\lumo\\lumo_alert_level");
-    std::uint32_t level = 0;
-    std::memcpy(&level, v.data.data(), sizeof level);
-    return level;
-}
-
-class AlertFilter : public testing::Test {
+class AlertFilter : public fake::AlertLevelTest {
 protected:
-    void SetUp() override
-    {
-        fake::reset();
-        saved_ = lumo_alert_level;
-    }
     void TearDown() override
     {
-        set_level(saved_);
-        EXPECT_EQ(fake::outstanding(), 0);
+        AlertLevelTest::TearDown();
+        EXPECT_EQ(fake::outstanding(), 0) << "Excel memory not given back";
     }
-    static void set_level(std::uint32_t level)
-    {
-        lumo_alert_level &= 0;
-        lumo_alert_level |= level;
-        fake::platform().registry.clear();
-    }
-    std::uint32_t saved_ = 0;
 };
 
 TEST_F(AlertFilter, TableShowsTheLevel)
@@ -107,7 +86,7 @@ TEST_F(AlertFilter, ConfirmedChoicesSetTheBits)
         answer_dialog(true, c.boxes);
         EXPECT_EQ(lumo_alert_filter(), 1);
         EXPECT_EQ(std::uint32_t(lumo_alert_level), c.result);
-        EXPECT_EQ(stored_level(), c.result);
+        EXPECT_EQ(fake::stored_alert_level(), c.result);
     }
 }
 

@@ -1,27 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "lumo/alert_level.h"
+#include "support/alert_level.h"
 #include "support/fake_platform.h"
 
 namespace {
 
-const std::string value_path = "Software\\Corvane\\lumo\\lumo_alert_level";
-
-std::uint32_t stored_level()
-{
-    const fake::RegistryValue& v = fake::platform().registry.at(value_path);
-    EXPECT_EQ(v.type, Reg::REG_DWORD);
-    EXPECT_EQ(v.data.size(), 4u);
-    std::uint32_t level = 0;
-    std::memcpy(&level, v.data.data(), sizeof level);
-    return level;
-}
+using fake::stored_alert_level;
 
 void store(std::uint32_t type, std::vector<unsigned char> data)
 {
-    fake::platform().registry[value_path] = {type, std::move(data)};
+    fake::platform().registry[fake::alert_level_path] = {type, std::move(data)};
 }
 
 Reg::Setting<std::uint32_t> load()
@@ -49,13 +38,13 @@ TEST_F(AlertLevel, MissingOrUnreadableValueBecomesDefaultWrittenBack)
     {
         auto level = load();
         EXPECT_EQ(std::uint32_t(level), 3u);
-        EXPECT_EQ(stored_level(), 3u);
+        EXPECT_EQ(stored_alert_level(), 3u);
     }
     for (const Case& c : cases) {
         store(c.type, c.data);
         auto level = load();
         EXPECT_EQ(std::uint32_t(level), 3u) << c.what;
-        EXPECT_EQ(stored_level(), 3u) << c.what;
+        EXPECT_EQ(stored_alert_level(), 3u) << c.what;
     }
 }
 
@@ -65,9 +54,9 @@ TEST_F(AlertLevel, StoredDwordIsKeptWithItsExtraBits)
     auto level = load();
     EXPECT_EQ(std::uint32_t(level), 0x13u);
     level &= ~1u;
-    EXPECT_EQ(stored_level(), 0x12u);
+    EXPECT_EQ(stored_alert_level(), 0x12u);
     level |= 4u;
-    EXPECT_EQ(stored_level(), 0x16u);
+    EXPECT_EQ(stored_alert_level(), 0x16u);
 }
 
 TEST_F(AlertLevel, KeyThatCannotBeOpenedLeavesDefaultInMemory)
@@ -80,28 +69,11 @@ TEST_F(AlertLevel, KeyThatCannotBeOpenedLeavesDefaultInMemory)
     EXPECT_TRUE(fake::platform().registry.empty());
 }
 
-class ErrorAlert : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        fake::reset();
-        saved_ = lumo_alert_level;
-    }
-    void TearDown() override { set_level(saved_); }
-
-    static void set_level(std::uint32_t level)
-    {
-        lumo_alert_level &= 0;
-        lumo_alert_level |= level;
-    }
-
-    std::uint32_t saved_ = 0;
-};
+class ErrorAlert : public fake::AlertLevelTest {};
 
 TEST_F(ErrorAlert, ShowsTextCaptionAndStyleWhileErrorBitSet)
 {
     set_level(0x13);
-    fake::platform().registry.clear();
     EXPECT_EQ(lumo_alert_error("bad pattern"), 1);
     ASSERT_EQ(fake::platform().boxes.size(), 1u);
     EXPECT_EQ(fake::platform().boxes[0].text, "bad pattern");
@@ -117,7 +89,7 @@ TEST_F(ErrorAlert, CancelClearsOnlyTheErrorBitAndPersists)
     fake::platform().answer_box = 2;
     EXPECT_EQ(lumo_alert_error("x"), 2);
     EXPECT_EQ(std::uint32_t(lumo_alert_level), 6u);
-    EXPECT_EQ(stored_level(), 6u);
+    EXPECT_EQ(stored_alert_level(), 6u);
     EXPECT_EQ(lumo_alert_error("y"), 0);
     EXPECT_EQ(fake::platform().boxes.size(), 1u) << "later errors are silent";
 }

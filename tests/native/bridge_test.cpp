@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "lumo/excel.h"
+#include "tests/failure.h"
 #include "tests/print_oper.h"
-#include "support/fake_platform.h"
+#include "support/fake_excel.h"
 
 namespace {
 
@@ -29,15 +30,8 @@ TEST_F(Bridge, EveryReturnCodeHasItsMessage)
         {1024, "Excel returned an unknown error! This should never happen."},
     };
     EXPECT_NO_THROW(lumo::check_xlret(0));
-    for (auto [code, message] : cases) {
-        try {
-            lumo::check_xlret(code);
-            ADD_FAILURE() << code << " did not throw";
-        }
-        catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), message) << code;
-        }
-    }
+    for (auto [code, message] : cases)
+        EXPECT_EQ(failure_of([code] { lumo::check_xlret(code); }), message) << code;
 }
 
 TEST_F(Bridge, NarrowCallPassesArgumentsInOrderUpToThirty)
@@ -63,18 +57,15 @@ TEST_F(Bridge, NarrowCallPassesArgumentsInOrderUpToThirty)
                                            p(20), p(21), p(22), p(23), p(24), p(25), p(26), p(27), p(28), p(29)}),
               0);
     EXPECT_EQ(fake::platform().calls.back().args.size(), 30u);
-    try {
+    const std::string failure = failure_of([&] {
         lumo::traits<XLOPER>::Excel(1, &result,
                                     {p(0), p(1), p(2), p(3), p(4), p(5), p(6), p(7), p(8), p(9),
                                      p(10), p(11), p(12), p(13), p(14), p(15), p(16), p(17), p(18), p(19),
                                      p(20), p(21), p(22), p(23), p(24), p(25), p(26), p(27), p(28), p(29), p(30)});
-        FAIL() << "31 arguments went through";
-    }
-    catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("ensure: \"count <= limits<XLOPER>::maxargs\" failed"),
-                  std::string::npos);
-        EXPECT_NE(std::string(e.what()).find("file: lumo/traits.cpp"), std::string::npos);
-    }
+    });
+    EXPECT_NE(failure.find("ensure: \"count <= limits<XLOPER>::maxargs\" failed"), std::string::npos)
+        << "the failure for 31 arguments: " << failure;
+    EXPECT_NE(failure.find("file: lumo/traits.cpp"), std::string::npos) << failure;
     EXPECT_EQ(fake::platform().calls.size(), 2u) << "nothing sent for 31 arguments";
 }
 
@@ -104,10 +95,7 @@ TEST_F(Bridge, ExcelMemoryIsCopiedAndGivenBackOnce)
     }
     EXPECT_EQ(fake::outstanding(), 0);
     EXPECT_EQ(path, OPER("C:\\addins\\regex.xll"));
-    int frees = 0;
-    for (const fake::Call& call : fake::platform().calls)
-        frees += call.xlfn == xlFree;
-    EXPECT_EQ(frees, 1);
+    EXPECT_EQ(fake::calls_of(xlFree).size(), 1u);
 }
 
 TEST_F(Bridge, ResultWithoutMemoryIsNotFreed)
@@ -142,13 +130,7 @@ TEST_F(Bridge, WideCallsFailWithoutCallbackAndLookAgainUntilFound)
     EXPECT_EQ(lumo::traits<XLOPER12>::Excelv(xlcAlert, &result, 1, args), xlretFailed);
     EXPECT_EQ(lumo::traits<XLOPER12>::Excelv(xlcAlert, &result, 1, args), xlretFailed);
     EXPECT_EQ(fake::platform().lookups12, 2);
-    try {
-        lumo::Excel(xlcAlert, one);
-        FAIL();
-    }
-    catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Excel returned command failed.");
-    }
+    EXPECT_EQ(failure_of([&] { lumo::Excel(xlcAlert, one); }), "Excel returned command failed.");
 
     fake::platform().callback12 = wide_callback;
     XResult<XLOPER12> answer = lumo::Excel(xlcAlert, one);

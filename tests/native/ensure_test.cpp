@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lumo/ensure.h"
+#include "tests/failure.h"
 
 namespace {
 
@@ -35,14 +36,9 @@ int checked(int value)
 
 TEST(Ensure, FailureNamesFileLineFunctionAndCondition)
 {
-    try {
-        checked(0);
-        FAIL() << "no failure";
-    }
-    catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "file: tests/native/ensure_test.cpp\nline: " + std::to_string(check_line) +
-                                             "\nfunction: {anonymous}::checked\nensure: \"value > 0\" failed");
-    }
+    const std::string message = failure_of([] { checked(0); });
+    EXPECT_EQ(message, "file: tests/native/ensure_test.cpp\nline: " + std::to_string(check_line) +
+                           "\nfunction: {anonymous}::checked\nensure: \"value > 0\" failed");
     EXPECT_EQ(checked(2), 2);
 }
 

@@ -28,15 +28,8 @@ lumo::XArgs<XLOPER> topic(const char* name)
     return args;
 }
 
-class ProjectFiles : public testing::Test {
+class ProjectFiles : public fake::ExcelTest {
 protected:
-    void SetUp() override
-    {
-        fake::reset();
-        fake::act_like_excel();
-    }
-    void TearDown() override { EXPECT_EQ(fake::outstanding(), 0); }
-
     lumo::CategoryMap map_of(const std::vector<lumo::XArgs<XLOPER>>& list)
     {
         lumo::CategoryMap cf_map;

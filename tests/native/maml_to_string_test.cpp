@@ -9,12 +9,11 @@ namespace {
 
 // Excel as the fake plays it, with TEXT(value, "@") answering the value's
 // text in angle brackets, so a test sees that the text came from Excel.
-class ToString : public testing::Test {
+class ToString : public fake::ExcelTest {
 protected:
     void SetUp() override
     {
-        fake::reset();
-        fake::act_like_excel();
+        ExcelTest::SetUp();
         auto excel = fake::platform().answer;
         fake::platform().answer = [excel](int xlfn, XLOPER* result, int count, XLOPER** opers) {
             if (xlfn != xlfText)
@@ -24,7 +23,6 @@ protected:
             return static_cast<int>(xlretSuccess);
         };
     }
-    void TearDown() override { EXPECT_EQ(fake::outstanding(), 0); }
 };
 
 OPER array(std::size_t rows, std::size_t columns, std::initializer_list<const char*> texts)

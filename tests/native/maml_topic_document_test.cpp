@@ -8,15 +8,7 @@
 
 namespace {
 
-class TopicDocument : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        fake::reset();
-        fake::act_like_excel();
-    }
-    void TearDown() override { EXPECT_EQ(fake::outstanding(), 0); }
-};
+class TopicDocument : public fake::ExcelTest {};
 
 std::string para(const std::string& text)
 {

@@ -9,14 +9,17 @@
 #include <limits>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lumo/oper.h"
+#include "tests/failure.h"
+#include "tests/print_oper.h"
 
 namespace {
+
+using testing::PrintToString;
 
 // The published shape limits of each width, written out rather than taken from
 // lumo::limits, so that a wrong limit fails here.
@@ -124,43 +127,6 @@ bool identical(const X& a, const X& b)
     }
 }
 
-template <class X>
-std::string describe(const X& x)
-{
-    std::ostringstream out;
-    switch (x.xltype) {
-    case xltypeNum:
-        out << x.val.num;
-        break;
-    case xltypeStr:
-        out << '"';
-        for (auto c : lumo::text_view(x))
-            out << (c > 0 && c < 0x7F ? static_cast<char>(c) : '?');
-        out << '"';
-        break;
-    case xltypeBool:
-        out << (x.val.xbool ? "TRUE" : "FALSE");
-        break;
-    case xltypeErr:
-        out << "#" << x.val.err;
-        break;
-    case xltypeNil:
-        out << "Nil";
-        break;
-    case xltypeMulti:
-        out << "{";
-        for (std::size_t i = 0; i < rows(x); ++i) {
-            for (std::size_t j = 0; j < columns(x); ++j)
-                out << (j ? ", " : i ? "; " : "") << describe(lumo::index(x, i, j));
-        }
-        out << "}";
-        break;
-    default:
-        out << "type 0x" << std::hex << x.xltype;
-    }
-    return out.str();
-}
-
 // An operation on a copy of value, and the value it must leave.
 template <class O>
 struct Change {
@@ -176,7 +142,8 @@ void expect_changes(const std::vector<Change<O>>& cases)
     for (const Change<O>& c : cases) {
         O v = c.value;
         c.operation(v);
-        EXPECT_TRUE(identical(v, c.expected)) << c.what << ": " << describe(v) << " instead of " << describe(c.expected);
+        EXPECT_TRUE(identical(v, c.expected))
+            << c.what << ": " << PrintToString(v) << " instead of " << PrintToString(c.expected);
     }
 }
 
@@ -208,13 +175,7 @@ std::string source_line(const std::string& file, int line)
 // that holds the check, the function and the condition.
 void expect_failure(const std::function<void()>& operation, const Where& where, const std::string& condition)
 {
-    std::string message;
-    try {
-        operation();
-    }
-    catch (const std::exception& e) {
-        message = e.what();
-    }
+    const std::string message = failure_of(operation);
     std::smatch part;
     static const std::regex form("file: (.*)\nline: ([0-9]+)\nfunction: (.*)\nensure: \"(.*)\" failed");
     ASSERT_TRUE(std::regex_match(message, part, form)) << "message: " << message;
@@ -313,7 +274,7 @@ TYPED_TEST(Oper, FailedChecksNameTheirPlaceAndLeaveTheValueAsItWas)
         SCOPED_TRACE(c.what);
         TypeParam v = c.value;
         expect_failure([&] { c.operation(v); }, c.where, c.condition);
-        EXPECT_TRUE(identical(v, c.value)) << describe(v);
+        EXPECT_TRUE(identical(v, c.value)) << PrintToString(v);
     }
 }
 
@@ -387,7 +348,7 @@ TYPED_TEST(Oper, CopiesAreDeepAndIndependent)
     EXPECT_NE(copy[1][0].val.str, original[1][0].val.str);
     copy[1][0] = 1.0;
     copy[0].append(chars<O>("!").c_str());
-    EXPECT_TRUE(identical(original, nested<O>())) << describe(original);
+    EXPECT_TRUE(identical(original, nested<O>())) << PrintToString(original);
 }
 
 TYPED_TEST(Oper, MovesHandOverTheContent)
@@ -612,8 +573,8 @@ TYPED_TEST(Oper, EqualityComparesTypeThenContent)
         {O(0, 2), O(2, 0), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.a == c.b, c.equal) << describe(c.a) << " == " << describe(c.b);
-        EXPECT_EQ(c.b == c.a, c.equal) << describe(c.b) << " == " << describe(c.a);
+        EXPECT_EQ(c.a == c.b, c.equal) << PrintToString(c.a) << " == " << PrintToString(c.b);
+        EXPECT_EQ(c.b == c.a, c.equal) << PrintToString(c.b) << " == " << PrintToString(c.a);
     }
 }
 
@@ -669,7 +630,7 @@ TYPED_TEST(Oper, OrderingSortsByTypeThenFoldedContent)
         for (std::size_t j = 0; j < classes.size(); ++j) {
             for (const auto& a : classes[i]) {
                 for (const auto& b : classes[j])
-                    EXPECT_EQ(a < b, i < j) << describe(a) << " < " << describe(b);
+                    EXPECT_EQ(a < b, i < j) << PrintToString(a) << " < " << PrintToString(b);
             }
         }
     }
@@ -682,17 +643,19 @@ TYPED_TEST(Oper, OrderingIsAStrictWeakOrdering)
         values.insert(values.end(), equivalent.begin(), equivalent.end());
     auto equivalent = [](const TypeParam& a, const TypeParam& b) { return !(a < b) && !(b < a); };
     for (const auto& a : values) {
-        EXPECT_FALSE(a < a) << describe(a);
+        EXPECT_FALSE(a < a) << PrintToString(a);
         for (const auto& b : values) {
             if (a < b) {
-                EXPECT_FALSE(b < a) << describe(a) << " and " << describe(b);
+                EXPECT_FALSE(b < a) << PrintToString(a) << " and " << PrintToString(b);
             }
             for (const auto& c : values) {
                 if (a < b && b < c) {
-                    EXPECT_TRUE(a < c) << describe(a) << " < " << describe(b) << " < " << describe(c);
+                    EXPECT_TRUE(a < c)
+                        << PrintToString(a) << " < " << PrintToString(b) << " < " << PrintToString(c);
                 }
                 if (equivalent(a, b) && equivalent(b, c)) {
-                    EXPECT_TRUE(equivalent(a, c)) << describe(a) << " ~ " << describe(b) << " ~ " << describe(c);
+                    EXPECT_TRUE(equivalent(a, c))
+                        << PrintToString(a) << " ~ " << PrintToString(b) << " ~ " << PrintToString(c);
                 }
             }
         }

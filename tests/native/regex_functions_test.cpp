@@ -14,7 +14,9 @@
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
 #include "regex/regex.h"
+#include "support/alert_level.h"
 #include "support/fake_platform.h"
+#include "tests/failure.h"
 
 namespace {
 
@@ -154,25 +156,15 @@ const SearchCase search_cases[] = {
     {"2024-01-31", "(\\d{4})-(\\d{2})-(\\d{2})", 0, "{'2024';'01';'31'}"},
 };
 
-class RegexFunctions : public testing::Test {
+class RegexFunctions : public fake::AlertLevelTest {
 protected:
     void SetUp() override
     {
-        fake::reset();
-        saved_ = lumo_alert_level;
+        AlertLevelTest::SetUp();
         set_level(LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
-    }
-    void TearDown() override { set_level(saved_); }
-
-    static void set_level(std::uint32_t level)
-    {
-        lumo_alert_level &= 0;
-        lumo_alert_level |= level;
     }
 
     static const std::vector<fake::Box>& boxes() { return fake::platform().boxes; }
-
-    std::uint32_t saved_ = 0;
 };
 
 TEST_F(RegexFunctions, MatchTellsWhetherTheWholeSubjectMatches)
@@ -241,13 +233,7 @@ TEST_F(RegexFunctions, ReplaceResultIsOneStaticBuffer)
 
 TEST_F(RegexFunctions, InvalidPatternAlertsWithTheFacilitysTextAndAnswersTheFailureValue)
 {
-    std::string facility_text;
-    try {
-        std::regex unused("(");
-    }
-    catch (const std::regex_error& e) {
-        facility_text = e.what();
-    }
+    const std::string facility_text = failure_of([] { std::regex unused("("); });
     ASSERT_FALSE(facility_text.empty());
 
     lumo_regex_search("key=value", "(\\w+)=(\\w+)", 0);
@@ -269,14 +255,8 @@ TEST_F(RegexFunctions, GroupOf255CharactersFailsTheLengthCheck)
     lumo_regex_search("key=value", "(\\w+)=(\\w+)", 0);
     EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "x(g+)", 0)), "#N/A");
     ASSERT_EQ(boxes().size(), 1u);
-    const std::string& text = boxes()[0].text;
-    const std::string head = "file: regex/regex.cpp\nline: ";
-    const std::string tail = "\nfunction: lumo_regex_search\nensure: \"mr[i].length() < limits<XLOPERX>::maxchars\" failed";
-    ASSERT_GT(text.size(), head.size() + tail.size()) << text;
-    EXPECT_EQ(text.substr(0, head.size()), head) << text;
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
-    const std::string line = text.substr(head.size(), text.size() - head.size() - tail.size());
-    EXPECT_NE(std::stoi(line), 0) << line;
+    EXPECT_TRUE(is_ensure(boxes()[0].text, "regex/regex.cpp", "lumo_regex_search",
+                          "mr[i].length() < limits<XLOPERX>::maxchars"));
 }
 
 TEST_F(RegexFunctions, SilencedAlertLevelShowsNothingButAnswersTheSame)

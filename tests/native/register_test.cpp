@@ -6,6 +6,7 @@
 #include "lumo/register.h"
 #include "tests/print_oper.h"
 #include "support/fake_excel.h"
+#include "tests/failure.h"
 
 extern "C" int LUMO_STDCALL xlAutoOpen();
 extern "C" int LUMO_STDCALL xlAutoClose();
@@ -62,18 +63,16 @@ std::vector<std::string> registered_procedures()
     return names;
 }
 
-class Registration : public testing::Test {
+class Registration : public fake::ExcelTest {
 protected:
     void SetUp() override
     {
-        fake::reset();
-        fake::act_like_excel();
+        ExcelTest::SetUp();
         open_answer = 1;
         later_open_hooks = 0;
         close_answer = 1;
         add_failure.clear();
     }
-    void TearDown() override { EXPECT_EQ(fake::outstanding(), 0) << "Excel memory not given back"; }
 };
 
 TEST_F(Registration, OpenRegistersFunctionsAndCommandsInListOrder)
@@ -128,27 +127,16 @@ TEST_F(Registration, TextResultIsAFailureAndGivenBack)
         r->val.str = fake::excel_string("odd");
         return xlretSuccess;
     };
-    try {
-        lumo::Register(f);
-        FAIL();
-    }
-    catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("ensure: \"x.xltype != xltypeStr && x.xltype != xltypeMulti\" failed"),
-                  std::string::npos);
-    }
+    EXPECT_NE(failure_of([&] { lumo::Register(f); })
+                  .find("ensure: \"x.xltype != xltypeStr && x.xltype != xltypeMulti\" failed"),
+              std::string::npos);
 }
 
 TEST_F(Registration, BuildFailureIsReportedWhenOpening)
 {
     lumo::XArgs<XLOPER> broken("_c@0", "C");
     broken.AddArg("C", "x", "h");
-    try {
-        lumo::Register(broken);
-        FAIL();
-    }
-    catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("xltype == xltypeStr"), std::string::npos);
-    }
+    EXPECT_NE(failure_of([&] { lumo::Register(broken); }).find("xltype == xltypeStr"), std::string::npos);
 }
 
 TEST_F(Registration, RemoveUnregistersWhatOpenRegistered)

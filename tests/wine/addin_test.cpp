@@ -1,13 +1,13 @@
 // The real regex.xll opened, used and removed by the Excel stand-in.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/control.h"
+#include "lumo/args.h"
 #include "lumo/xloper.h"
-#include "tests/print_oper.h"
+#include "support/host_testing.h"
 
 namespace {
 
@@ -58,35 +58,12 @@ const std::vector<Expected> functions = {
      {"is the text to be searched", "is the regular expression", flags_help}},
 };
 
-constexpr const char* level_key = "Software\\Corvane\\lumo";
-
-void store_level(DWORD level)
-{
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, level_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-    RegSetValueExA(key, "lumo_alert_level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level);
-    RegCloseKey(key);
-}
-
-DWORD stored_level()
-{
-    DWORD level = 0;
-    DWORD size = sizeof level;
-    RegGetValueA(HKEY_CURRENT_USER, level_key, "lumo_alert_level", RRF_RT_REG_DWORD, nullptr, &level, &size);
-    return level;
-}
+using host_testing::store_alert_level;
+using host_testing::stored_alert_level;
 
 std::string text(const OPER& x)
 {
     return std::string(lumo::text_view(x));
-}
-
-std::uint32_t djb2(const std::string& s)
-{
-    std::uint32_t h = 5381;
-    for (unsigned char c : s)
-        h = h * 33 + c;
-    return h;
 }
 
 std::string addin_path()
@@ -102,13 +79,13 @@ protected:
     {
         xlhost::reset();
         xlhost::set_default_message_box_answer(1);
-        store_level(3);
+        store_alert_level(3);
         addin_ = std::make_unique<xlhost::LoadedAddIn>("regex.xll");
     }
     void TearDown() override
     {
         addin_.reset();
-        store_level(3);
+        store_alert_level(3);
         EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{}) << "Excel memory handed out and never given back";
     }
 
@@ -155,7 +132,7 @@ TEST_F(AddInInExcel, OpenRegistersLumoDocTheSixteenFunctionsAndAlertFilterInOrde
         EXPECT_EQ(text(a[6]), f.category);
         EXPECT_EQ(a[7].xltype, xltypeNil);
         std::string chm = path.substr(0, path.size() - 3) + "chm";
-        EXPECT_EQ(text(a[8]), chm + "!" + std::to_string(djb2(f.function_text)));
+        EXPECT_EQ(text(a[8]), chm + "!" + std::to_string(lumo::topic_hash(f.function_text)));
         EXPECT_EQ(text(a[9]), f.function_help);
         for (std::size_t i = 0; i < f.argument_help.size(); ++i)
             EXPECT_EQ(text(a[10 + i]), f.argument_help[i]);
@@ -269,11 +246,11 @@ TEST_F(AddInInExcel, AlertFilterShowsTheLevelAndPersistsTheChoice)
     EXPECT_EQ(dialogs[0](2, 6), OPER(1.0));
     EXPECT_EQ(dialogs[0](3, 6), OPER(2.0));
     EXPECT_EQ(dialogs[0](4, 6), OPER(0.0));
-    EXPECT_EQ(stored_level(), 6u);
+    EXPECT_EQ(stored_alert_level(), 6u);
 
     xlhost::answer_dialog_cancel();
     EXPECT_EQ(xlhost::run("ALERT.FILTER"), 1);
-    EXPECT_EQ(stored_level(), 6u) << "Cancel changes nothing";
+    EXPECT_EQ(stored_alert_level(), 6u) << "Cancel changes nothing";
     EXPECT_EQ(xlhost::dialogs().back()(4, 6), OPER(4.0)) << "the dialog shows the level it set";
 }
 
@@ -287,7 +264,7 @@ TEST_F(AddInInExcel, ErrorAlertCancelSilencesLaterErrors)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].style, 0x11u);
-    EXPECT_EQ(stored_level(), 2u);
+    EXPECT_EQ(stored_alert_level(), 2u);
 }
 
 }  // namespace

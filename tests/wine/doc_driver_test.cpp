@@ -8,7 +8,6 @@
 
 #include <mbctype.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,11 @@
 #include "lumo/maml/make_doc.h"
 #include "lumo/maml/link.h"
 #include "lumo/register.h"
+#include "tests/failure.h"
 #include "tests/wine/doc_support.h"
 
 namespace {
 
-using doc_test::is_ensure;
 using doc_test::ProgramFiles;
 using doc_test::read;
 using doc_test::Scratch;
@@ -123,10 +122,7 @@ TEST_F(MakeDocDriver, EdgeCasesGiveTheReviewedSources)
     undocumented.Category("Mixed");
 
     ASSERT_EQ(make_doc_over({&beta, &alpha, &early, &command, &mixed, &solo, &late, &undocumented}), 1);
-    std::set<std::string> sources = doc_test::help_sources(documentation);
-    EXPECT_EQ(sources, doc_test::files_below(doc_test::golden_directory("edge")));
-    for (const std::string& name : sources)
-        EXPECT_EQ(read(documentation / name), read(doc_test::golden_directory("edge") / name)) << name;
+    doc_test::expect_golden(documentation, "edge");
     EXPECT_EQ(read(addin_directory() / "tool.chm"), "Compiled help stand-in\n" + read(documentation / "Chm" / "tool.hhp"));
     EXPECT_EQ(tools.runs("ChmBuilder"),
               " /project:tool /html:output\\html /lcid:1033 /toc:Toc.xml /out:Chm\n" + documentation.string() + "\n");
@@ -160,13 +156,8 @@ TEST(ModuleName, WithoutBaseNameItFails)
         {"C:\\Add.ins\\regex", "b < e"},
     };
     for (const Case& c : cases) {
-        try {
-            module_name(c.path);
-            ADD_FAILURE() << c.path << ": no failure";
-        }
-        catch (const std::exception& e) {
-            EXPECT_TRUE(is_ensure(e.what(), "lumo/maml/make_doc_win32.cpp", "module_name", c.condition)) << c.path;
-        }
+        std::string message = failure_of([&] { module_name(c.path); });
+        EXPECT_TRUE(is_ensure(message, "lumo/maml/make_doc_win32.cpp", "module_name", c.condition)) << c.path;
     }
 }
 

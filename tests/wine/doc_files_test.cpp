@@ -14,7 +14,6 @@
 
 namespace {
 
-using doc_test::is_ensure;
 using doc_test::read;
 using doc_test::Scratch;
 using doc_test::system_text;

@@ -7,6 +7,8 @@
 
 #include "host/control.h"
 #include "lumo/utility/handle.h"
+#include "support/host_testing.h"
+#include "tests/failure.h"
 #include "tests/wine/doc_support.h"
 
 namespace {
@@ -15,25 +17,15 @@ using doc_test::build_directory;
 using doc_test::files_below;
 using doc_test::golden_directory;
 using doc_test::help_sources;
-using doc_test::is_ensure;
 using doc_test::ProgramFiles;
 using doc_test::read;
 using doc_test::Scratch;
 using doc_test::system_text;
+using host_testing::store_alert_level;
 namespace fs = std::filesystem;
 
 constexpr int ok = 1;
 constexpr int cancel = 2;
-
-// The alert level the add-in finds when it loads.
-void set_alert_level(DWORD level)
-{
-    HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Corvane\\lumo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                    nullptr);
-    RegSetValueExA(key, "lumo_alert_level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level);
-    RegCloseKey(key);
-}
 
 // regex.xll copied into "Add-ins" of a scratch directory and opened in the
 // Excel stand-in, with the help-tool stand-ins as the ProgramFiles tree.
@@ -56,14 +48,14 @@ protected:
     void TearDown() override
     {
         xlhost::unload();
-        set_alert_level(LUMO_LEVEL_DEFAULT);
+        store_alert_level(LUMO_LEVEL_DEFAULT);
     }
 
     static constexpr DWORD LUMO_LEVEL_DEFAULT = 3;
 
     void open(DWORD level = LUMO_LEVEL_DEFAULT)
     {
-        set_alert_level(level);
+        store_alert_level(level);
         xlhost::load(addin.string());
         ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
     }
@@ -111,11 +103,7 @@ TEST_F(MakeDoc, BuildsTheHelpSourcesRunsTheToolsAndLeavesTheCompiledFileBesideTh
     GetEnvironmentVariableA("DXROOT", dxroot, MAX_PATH);
     EXPECT_EQ(dxroot, tools.sandcastle().string());
 
-    std::set<std::string> sources = help_sources(documentation);
-    EXPECT_EQ(sources, files_below(golden_directory("regex")));
-    EXPECT_EQ(sources.size(), 18u + 18u + 5u);
-    for (const std::string& name : sources)
-        EXPECT_EQ(read(documentation / name), read(golden_directory("regex") / name)) << name;
+    EXPECT_EQ(doc_test::expect_golden(documentation, "regex").size(), 18u + 18u + 5u);
 
     for (const char* entry : {"output\\html", "output\\icons\\icons.txt", "output\\scripts\\scripts.txt",
                               "output\\styles\\styles.txt", "output\\media", "Intellisense", "chm\\html",

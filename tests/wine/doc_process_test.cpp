@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "lumo/maml/process.h"
+#include "tests/failure.h"
 #include "tests/wine/doc_support.h"
 
 namespace {
 
-using doc_test::is_ensure;
 using doc_test::ProgramFiles;
 using doc_test::read;
 using doc_test::Scratch;
@@ -74,13 +74,8 @@ TEST_F(RunProcess, AMissingToolIsNotStarted)
 TEST_F(RunProcess, AnExistingLogFileFailsAfterTheToolStarted)
 {
     doc_test::write(scratch.path() / "DBCSFix.log", "from before");
-    try {
-        lumo::run_process(dbcsfix().c_str(), " /d:Chm /l:1033", "DBCSFix.log");
-        FAIL() << "no failure";
-    }
-    catch (const std::exception& e) {
-        EXPECT_TRUE(is_ensure(e.what(), "lumo/utility/file.cpp", "File::Create::Create", "h_ != INVALID_HANDLE_VALUE"));
-    }
+    std::string message = failure_of([&] { lumo::run_process(dbcsfix().c_str(), " /d:Chm /l:1033", "DBCSFix.log"); });
+    EXPECT_TRUE(is_ensure(message, "lumo/utility/file.cpp", "File::Create::Create", "h_ != INVALID_HANDLE_VALUE"));
     for (int wait = 0; wait < 200 && tools.runs("DBCSFix").empty(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(tools.runs("DBCSFix"), " /d:Chm /l:1033\n" + scratch.path().string() + "\n");
@@ -98,14 +93,9 @@ TEST_F(RunProcess, ACommandLineThatFitsTheBufferIsPassedWhole)
 TEST_F(RunProcess, ALongerCommandLineIsRefusedBeforeAnythingStarts)
 {
     std::string line = " /d:Chm /l:1033 /x:" + std::string(2048 - 19, 'x');
-    try {
-        lumo::run_process(dbcsfix().c_str(), line.c_str(), "DBCSFix.log");
-        FAIL() << "no failure";
-    }
-    catch (const std::exception& e) {
-        EXPECT_TRUE(is_ensure(e.what(), "lumo/maml/process.cpp", "lumo::run_process",
-                              "std::strlen(command_line) < command_line_limit"));
-    }
+    std::string message = failure_of([&] { lumo::run_process(dbcsfix().c_str(), line.c_str(), "DBCSFix.log"); });
+    EXPECT_TRUE(is_ensure(message, "lumo/maml/process.cpp", "lumo::run_process",
+                          "std::strlen(command_line) < command_line_limit"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(tools.runs("DBCSFix"), "");
     EXPECT_FALSE(fs::exists(scratch.path() / "DBCSFix.log"));

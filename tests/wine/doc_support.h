@@ -1,6 +1,7 @@
 // Helpers of the documentation generator's Windows tests: a scratch directory
-// per test, whole-file reads, the help-tool stand-ins installed into a
-// throwaway ProgramFiles tree, and the system's text for an error code.
+// per test, whole-file reads, the comparison with the reviewed help sources,
+// the help-tool stand-ins installed into a throwaway ProgramFiles tree, and
+// the system's text for an error code.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -70,19 +71,15 @@ inline void write(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Whether a failure message is the framework's failed condition in that
-// source file and function (the line is wherever the check sits).
-inline testing::AssertionResult is_ensure(const std::string& message, const std::string& file,
-                                          const std::string& function, const std::string& condition)
+// Expects the help sources LUMO.DOC wrote into a documentation directory to
+// be the reviewed ones of an add-in, file for file; answers the sources found.
+inline std::set<std::string> expect_golden(const fs::path& documentation, const std::string& addin)
 {
-    std::string head = "file: " + file + "\nline: ";
-    std::string tail = "\nfunction: " + function + "\nensure: \"" + condition + "\" failed";
-    bool matches = message.size() > head.size() + tail.size() && message.compare(0, head.size(), head) == 0 &&
-                   message.compare(message.size() - tail.size(), tail.size(), tail) == 0 &&
-                   message.find_first_not_of("0123456789", head.size()) == message.size() - tail.size();
-    if (matches)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "message:\n" << message << "\nexpected " << head << "<line>" << tail;
+    std::set<std::string> sources = help_sources(documentation);
+    EXPECT_EQ(sources, files_below(golden_directory(addin)));
+    for (const std::string& name : sources)
+        EXPECT_EQ(read(documentation / name), read(golden_directory(addin) / name)) << name;
+    return sources;
 }
 
 // FormatMessageA's text for an error code, as the system gives it.

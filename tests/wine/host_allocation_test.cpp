@@ -11,11 +11,8 @@
 
 namespace {
 
-class Allocations : public testing::Test {
+class Allocations : public host_testing::StandInTest {
 protected:
-    void SetUp() override { xlhost::reset(); }
-    void TearDown() override { xlhost::reset(); }
-
     static int give_back(XLOPER& x)
     {
         XLOPER* args[] = {&x};

@@ -8,28 +8,10 @@
 
 namespace {
 
+using host_testing::call;
 using host_testing::error;
 
-class Answers : public testing::Test {
-protected:
-    void SetUp() override { xlhost::reset(); }
-    void TearDown() override { xlhost::reset(); }
-
-    // Calls the stand-in and copies what it answered, giving its memory back.
-    static OPER call(int xlfn, std::vector<OPER> args, int expected_code = xlretSuccess)
-    {
-        std::vector<XLOPER*> pointers;
-        for (OPER& arg : args)
-            pointers.push_back(&arg);
-        XLOPER result;
-        result.xltype = xltypeNil;
-        EXPECT_EQ(Excel4v(xlfn, &result, static_cast<int>(pointers.size()), pointers.data()), expected_code);
-        OPER copy(result);
-        XLOPER* freed[] = {&result};
-        Excel4v(xlFree, nullptr, 1, freed);
-        return copy;
-    }
-};
+class Answers : public host_testing::StandInTest {};
 
 TEST_F(Answers, ConcatenateJoinsTheTextsOfItsArguments)
 {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "support/host_testing.h"
+#include "tests/failure.h"
 
 namespace {
 
 using host_testing::error;
-using host_testing::missing;
 
 struct Case {
     const char* formula;
@@ -79,15 +79,8 @@ TEST_F(Formula, MalformedFormulasNameWhatWasExpectedAndWhere)
         {"1*2", "formula: expected '+' or the end of the formula at position 2, found '*': 1*2"},
         {"-x", "formula: expected a value at position 1, found '-': -x"},
     };
-    for (const auto& [formula, message] : cases) {
-        try {
-            xlhost::evaluate(formula);
-            ADD_FAILURE() << "no failure for " << formula;
-        }
-        catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), message);
-        }
-    }
+    for (const auto& [formula, message] : cases)
+        EXPECT_EQ(failure_of([&] { xlhost::evaluate(formula); }), message) << formula;
 }
 
 }  // namespace

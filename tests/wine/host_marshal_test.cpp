@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/host_testing.h"
+#include "tests/failure.h"
 
 namespace {
 
@@ -137,13 +138,8 @@ TEST_F(Marshalling, ATypeLetterTheStandInCannotPassFailsTheEvaluation)
     XLOPER id;
     ASSERT_EQ(Excel4v(xlfRegister, &id, 4, args), xlretSuccess);
     ASSERT_EQ(id.xltype, xltypeNum);
-    try {
-        xlhost::evaluate("PROBE.ARRAY(1)");
-        FAIL() << "no failure";
-    }
-    catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "type letter 'K' of type text \"JK\" is not one the stand-in can pass");
-    }
+    EXPECT_EQ(failure_of([] { xlhost::evaluate("PROBE.ARRAY(1)"); }),
+              "type letter 'K' of type text \"JK\" is not one the stand-in can pass");
 }
 
 }  // namespace

@@ -10,20 +10,11 @@
 
 namespace {
 
+using host_testing::call;
 using host_testing::error;
 
 class Registration : public host_testing::ProbeTest {
 protected:
-    static OPER call(int xlfn, std::vector<OPER> args)
-    {
-        std::vector<XLOPER*> pointers;
-        for (OPER& arg : args)
-            pointers.push_back(&arg);
-        XLOPER result;
-        EXPECT_EQ(Excel4v(xlfn, &result, static_cast<int>(pointers.size()), pointers.data()), xlretSuccess);
-        return OPER(result);
-    }
-
     static const xlhost::Registration& registration(const std::vector<xlhost::Registration>& all, const char* text)
     {
         for (const xlhost::Registration& r : all) {

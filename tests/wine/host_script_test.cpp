@@ -10,11 +10,7 @@ namespace {
 
 using host_testing::error;
 
-class Script : public testing::Test {
-protected:
-    void SetUp() override { xlhost::reset(); }
-    void TearDown() override { xlhost::reset(); }
-};
+class Script : public host_testing::StandInTest {};
 
 TEST_F(Script, AFunctionNumberAnswersTheGivenReturnCode)
 {

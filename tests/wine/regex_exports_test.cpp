@@ -13,6 +13,7 @@
 
 #include "host/control.h"
 #include "lumo/oper.h"
+#include "tests/failure.h"
 
 namespace {
 
@@ -216,10 +217,8 @@ TEST_F(RegexExports, FailuresAlertAndAnswerTheFailureValue)
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].style, 0x11u);
     EXPECT_EQ(boxes[1].text, boxes[0].text) << "the facility's own text for the invalid pattern";
-    const std::string tail = "\nfunction: lumo_regex_search\nensure: \"mr[i].length() < limits<XLOPERX>::maxchars\" failed";
-    EXPECT_EQ(boxes[2].text.rfind("file: regex/regex.cpp\nline: ", 0), 0u) << boxes[2].text;
-    ASSERT_GT(boxes[2].text.size(), tail.size());
-    EXPECT_EQ(boxes[2].text.substr(boxes[2].text.size() - tail.size()), tail) << boxes[2].text;
+    EXPECT_TRUE(is_ensure(boxes[2].text, "regex/regex.cpp", "lumo_regex_search",
+                          "mr[i].length() < limits<XLOPERX>::maxchars"));
 }
 
 // The worst 255-character cases found: deep recursion through nested or

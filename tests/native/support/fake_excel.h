@@ -1,6 +1,9 @@
 // Answers for the fake platform that behave like Excel where the framework's
-// tests need it: the add-in path, CONCATENATE, registration ids, alerts.
+// tests need it: the add-in path, CONCATENATE, registration ids, alerts; and
+// a fixture that installs them.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -21,5 +24,17 @@ std::string text_of(const XLOPER& x);
 
 // The calls made with one function number.
 std::vector<Call> calls_of(int xlfn);
+
+// The fake starts from reset() and acts like Excel; by the end every block of
+// Excel memory it handed out has been given back.
+class ExcelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset();
+        act_like_excel();
+    }
+    void TearDown() override { EXPECT_EQ(outstanding(), 0) << "Excel memory not given back"; }
+};
 
 }  // namespace fake

@@ -4,16 +4,57 @@
 
 namespace host_testing {
 
+namespace {
+
+constexpr const char* level_key = "Software\\Corvane\\lumo";
+constexpr const char* level_value = "lumo_alert_level";
+
+}  // namespace
+
 OPER error(int code)
 {
     return OPER(lumo::xlerr{code});
 }
 
-OPER missing()
+OPER call(int xlfn, std::vector<OPER> args, int expected_code)
 {
-    OPER value;
-    value.xltype = xltypeMissing;
-    return value;
+    std::vector<XLOPER*> pointers;
+    for (OPER& arg : args)
+        pointers.push_back(&arg);
+    XLOPER result;
+    result.xltype = xltypeNil;
+    EXPECT_EQ(Excel4v(xlfn, &result, static_cast<int>(pointers.size()), pointers.data()), expected_code);
+    OPER copy(result);
+    XLOPER* freed[] = {&result};
+    Excel4v(xlFree, nullptr, 1, freed);
+    return copy;
+}
+
+void store_alert_level(std::uint32_t level)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, level_key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+    DWORD data = level;
+    RegSetValueExA(key, level_value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+    RegCloseKey(key);
+}
+
+std::uint32_t stored_alert_level()
+{
+    DWORD level = 0;
+    DWORD size = sizeof level;
+    RegGetValueA(HKEY_CURRENT_USER, level_key, level_value, RRF_RT_REG_DWORD, nullptr, &level, &size);
+    return level;
+}
+
+void StandInTest::SetUp()
+{
+    xlhost::reset();
+}
+
+void StandInTest::TearDown()
+{
+    xlhost::reset();
 }
 
 void ProbeTest::SetUp()

@@ -1,11 +1,14 @@
-// Shared helpers of the stand-in's own tests: a fixture with the probe add-in
-// loaded and opened.
+// Shared helpers of the tests that drive the stand-in: a fixture that starts
+// it from nothing, one with the probe add-in loaded and opened, a call that
+// copies the answer, and the alert level the add-in finds in the registry.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/control.h"
 #include "lumo/oper.h"
@@ -14,7 +17,22 @@
 namespace host_testing {
 
 OPER error(int code);
-OPER missing();
+
+// Calls the stand-in with the arguments, expects the return code and copies
+// what it answered, giving its memory back.
+OPER call(int xlfn, std::vector<OPER> args, int expected_code = xlretSuccess);
+
+// The alert level in the registry, where the add-in reads it when it loads
+// and writes every change.
+void store_alert_level(std::uint32_t level);
+std::uint32_t stored_alert_level();
+
+// The stand-in starts from nothing; afterwards nothing is left recorded.
+class StandInTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 // The stand-in starts from nothing, the probe add-in is loaded and opened;
 // afterwards nothing is left loaded or recorded.
