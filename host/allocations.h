@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/value_text.h"
 #include "lumo/oper.h"
 
 namespace host {
@@ -30,8 +31,7 @@ public:
     template <class X>
     void free(const X& x)
     {
-        X plain = x;
-        plain.xltype &= ~(xlbitXLFree | xlbitDLLFree);
+        X plain = without_free_bits(x);
         if (plain.xltype != xltypeStr && plain.xltype != xltypeMulti)
             return;
         if (blocks_.erase(block_of(plain)) == 0)

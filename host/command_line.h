@@ -17,7 +17,7 @@ struct Action {
 
 struct DialogScript {
     bool ok = false;
-    std::vector<int> checks;
+    std::vector<int> checks;  // the check boxes' states, nonzero for checked
 };
 
 struct Options {

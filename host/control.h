@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/recorded.h"
 #include "lumo/oper.h"
 
 #ifdef XLHOST_BUILDING_XLCALL32
@@ -128,27 +129,13 @@ inline std::vector<std::string> lines(const std::string& text)
 
 }  // namespace detail
 
-struct Call {
-    int xlfn = 0;
-    bool wide = false;
-    int code = 0;
-    std::vector<OPER> args;
-    OPER result;
-    std::vector<OPER12> args12;
-    OPER12 result12;
-};
+using Call = host::Call;
+using Box = host::Box;
 
 struct Registration {
     double id = 0;
     bool active = false;
     Call call;  // the xlfRegister call: call.args are its arguments in order
-};
-
-struct Box {
-    std::string text;
-    std::string caption;
-    unsigned style = 0;
-    int answer = 0;
 };
 
 inline void reset()
@@ -339,10 +326,10 @@ inline void set_default_message_box_answer(int answer)
     XLHOST_CALL(xlhost_set_default_message_box_answer, answer);
 }
 
-inline void answer_dialog_ok(const std::vector<bool>& checks = {})
+// The check boxes' states in table order, nonzero for checked.
+inline void answer_dialog_ok(const std::vector<int>& checks = {})
 {
-    std::vector<int> states(checks.begin(), checks.end());
-    XLHOST_CALL(xlhost_answer_dialog, 1, static_cast<int>(states.size()), states.data());
+    XLHOST_CALL(xlhost_answer_dialog, 1, static_cast<int>(checks.size()), checks.data());
 }
 
 inline void answer_dialog_cancel()

@@ -10,11 +10,6 @@ namespace host {
 
 namespace {
 
-OPER error(int code)
-{
-    return OPER(lumo::xlerr{code});
-}
-
 struct Evaluator {
     const Workbook& workbook;
 
@@ -28,21 +23,16 @@ struct Evaluator {
     {
         if (workbook.cell.value && same_text(n.name, workbook.cell.name))
             return *workbook.cell.value;
-        return error(xlerrName);
+        return error<XLOPER>(xlerrName);
     }
 
-    OPER operator()(const formula::Omitted&) const
-    {
-        OPER value;
-        value.xltype = xltypeMissing;
-        return value;
-    }
+    OPER operator()(const formula::Omitted&) const { return missing<XLOPER>(); }
 
     OPER operator()(const formula::Call& c) const
     {
         const Registration* function = workbook.registrations.function(c.function, 1);
         if (!function)
-            return error(xlerrName);
+            return error<XLOPER>(xlerrName);
         std::vector<OPER> values;
         for (const formula::Node& argument : c.arguments)
             values.push_back(evaluate(argument, workbook));
@@ -58,7 +48,7 @@ struct Evaluator {
                 return value;
             auto number = number_of(value);
             if (!number)
-                return error(xlerrValue);
+                return error<XLOPER>(xlerrValue);
             total += *number;
         }
         return OPER(total);

@@ -32,12 +32,6 @@ Answer<X> failed(int code)
     return {code, XOPER<X>()};
 }
 
-template <class X>
-XOPER<X> error(int code)
-{
-    return XOPER<X>(lumo::xlerr{code});
-}
-
 void echo_line(const std::string& line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -63,7 +57,9 @@ XOPER<X> module_name(const void* caller)
         return XOPER<X>(system::module_path16(module).c_str());
 }
 
-double macro_type(const OPER& value)
+// The macro type argument's number; 1 (a worksheet function) for any other value.
+template <class X>
+double macro_type(const X& value)
 {
     if (value.xltype == xltypeNum)
         return value.val.num;
@@ -80,16 +76,14 @@ XOPER<X> register_procedure(Registrations& registrations, Arguments<X> args, std
     if (args.size() < 2 || args[0]->xltype != xltypeStr || args[1]->xltype != xltypeStr)
         return error<X>(xlerrValue);
     Registration r;
-    r.wide = std::is_same_v<X, XLOPER12>;
     r.call = call;
     r.module = text_argument(args, 0);
     r.procedure = text_argument(args, 1);
     r.type_text = text_argument(args, 2);
     r.function_text = text_argument(args, 3);
     r.argument_text = text_argument(args, 4);
-    r.macro_type = args.size() > 5 ? macro_type(in_width<XLOPER>(*args[5])) : 1;
+    r.macro_type = args.size() > 5 ? macro_type(*args[5]) : 1;
     r.category = text_argument(args, 6);
-    r.shortcut = text_argument(args, 7);
     r.help_topic = text_argument(args, 8);
     r.function_help = text_argument(args, 9);
     for (std::size_t i = 10; i < args.size(); ++i)
@@ -311,27 +305,21 @@ int Excel::respond(const void* caller, int xlfn, int count, X** opers, X* result
     return given.code;
 }
 
-int Excel::call(const void* caller, int xlfn, int count, XLOPER** opers, XLOPER* result)
+template <class X>
+int Excel::call(const void* caller, int xlfn, int count, X** opers, X* result)
 {
     try {
         return respond(caller, xlfn, count, opers, result);
     }
     catch (const std::exception& e) {
-        echo_line(std::string("[stand-in] ") + function_name(xlfn) + " failed: " + e.what());
+        const char* width = std::is_same_v<X, XLOPER12> ? " (wide)" : "";
+        echo_line(std::string("[stand-in] ") + function_name(xlfn) + width + " failed: " + e.what());
         return xlretFailed;
     }
 }
 
-int Excel::call(const void* caller, int xlfn, int count, XLOPER12** opers, XLOPER12* result)
-{
-    try {
-        return respond(caller, xlfn, count, opers, result);
-    }
-    catch (const std::exception& e) {
-        echo_line(std::string("[stand-in] ") + function_name(xlfn) + " (wide) failed: " + e.what());
-        return xlretFailed;
-    }
-}
+template int Excel::call(const void*, int, int, XLOPER**, XLOPER*);
+template int Excel::call(const void*, int, int, XLOPER12**, XLOPER12*);
 
 int Excel::message_box(const char* text, const char* caption, unsigned style)
 {

@@ -8,30 +8,11 @@
 #include <vector>
 
 #include "host/allocations.h"
+#include "host/recorded.h"
 #include "host/registrations.h"
 #include "lumo/oper.h"
 
 namespace host {
-
-// One call into the stand-in, with deep copies of its arguments and its answer
-// in the call's own width.
-struct Call {
-    int xlfn = 0;
-    bool wide = false;
-    int code = xlretSuccess;
-    std::vector<OPER> args;
-    OPER result;
-    std::vector<OPER12> args12;
-    OPER12 result12;
-};
-
-// A message box the add-in showed, and the answer it got.
-struct Box {
-    std::string text;
-    std::string caption;
-    unsigned style = 0;
-    int answer = 0;
-};
 
 // How the user answers the next dialog: OK (with the check boxes' states in
 // table order, or their initial states when none are given) or Cancel.
@@ -58,10 +39,11 @@ struct Records {
 
 class Excel {
 public:
-    // The C API call, from code in the caller module; the answer's memory is
-    // tracked until the caller gives it back with xlFree.
-    int call(const void* caller, int xlfn, int count, XLOPER** opers, XLOPER* result);
-    int call(const void* caller, int xlfn, int count, XLOPER12** opers, XLOPER12* result);
+    // The C API call of either width (XLOPER or XLOPER12), from code in the
+    // caller module; the answer's memory is tracked until the caller gives it
+    // back with xlFree.
+    template <class X>
+    int call(const void* caller, int xlfn, int count, X** opers, X* result);
 
     // The add-in's MessageBoxA: recorded and answered as scripted.
     int message_box(const char* text, const char* caption, unsigned style);

@@ -1,21 +1,14 @@
 #include "host/listing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
+
+#include "host/value_text.h"
+#include "lumo/oper.h"
 
 namespace host {
 
 namespace {
-
-std::string trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return std::string(text);
-}
 
 // Excel's wizard takes the argument names from the argument text, split at commas.
 std::vector<std::string> argument_names(const std::string& argument_text)
@@ -25,22 +18,26 @@ std::vector<std::string> argument_names(const std::string& argument_text)
         return names;
     std::size_t start = 0;
     for (std::size_t comma; (comma = argument_text.find(',', start)) != std::string::npos; start = comma + 1)
-        names.push_back(trimmed(std::string_view(argument_text).substr(start, comma - start)));
-    names.push_back(trimmed(std::string_view(argument_text).substr(start)));
+        names.emplace_back(trimmed(std::string_view(argument_text).substr(start, comma - start)));
+    names.emplace_back(trimmed(std::string_view(argument_text).substr(start)));
     return names;
 }
 
-std::string folded(std::string text)
+// Texts in the order of their copies with A to Z folded to a to z, compared
+// byte by byte as unsigned values (a text before its longer continuations).
+bool folded_less(std::string_view a, std::string_view b)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char c, char d) {
+        return static_cast<unsigned char>(lumo::fold(c)) < static_cast<unsigned char>(lumo::fold(d));
+    });
 }
 
+// By category, then by name, both without regard to case.
 bool wizard_order(const Registration* a, const Registration* b)
 {
-    return std::pair(folded(a->category), folded(a->function_text)) <
-           std::pair(folded(b->category), folded(b->function_text));
+    if (!same_text(a->category, b->category))
+        return folded_less(a->category, b->category);
+    return folded_less(a->function_text, b->function_text);
 }
 
 void describe_function(const Registration& f, std::string& out)

@@ -27,7 +27,7 @@ void script(const host::Options& options)
         xlhost::answer_message_box(answer);
     for (const host::DialogScript& dialog : options.dialog_answers) {
         if (dialog.ok)
-            xlhost::answer_dialog_ok(std::vector<bool>(dialog.checks.begin(), dialog.checks.end()));
+            xlhost::answer_dialog_ok(dialog.checks);
         else
             xlhost::answer_dialog_cancel();
     }

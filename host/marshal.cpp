@@ -87,20 +87,11 @@ std::optional<Argument> argument(char letter, const OPER& value, Storage& storag
     }
 }
 
-OPER missing()
-{
-    OPER value;
-    value.xltype = xltypeMissing;
-    return value;
-}
-
 OPER returned_record(const XLOPER* record, Allocations& allocations)
 {
     if (!record)
         return OPER(lumo::xlerr{xlerrNum});
-    XLOPER plain = *record;
-    plain.xltype &= ~(xlbitXLFree | xlbitDLLFree);
-    OPER value(plain);
+    OPER value(without_free_bits(*record));
     if (record->xltype & xlbitXLFree)
         allocations.free(*record);
     return value;
@@ -153,7 +144,7 @@ OPER call_registered(const Registration& registration, const std::vector<OPER>& 
     Storage storage;
     std::vector<Argument> arguments;
     for (std::size_t i = 0; i < s.arguments.size(); ++i) {
-        auto a = argument(s.arguments[i], i < values.size() ? values[i] : missing(), storage);
+        auto a = argument(s.arguments[i], i < values.size() ? values[i] : missing<XLOPER>(), storage);
         if (!a)
             return OPER(lumo::xlerr{xlerrValue});
         arguments.push_back(*a);

@@ -12,7 +12,6 @@ namespace host {
 struct Registration {
     double id = 0;
     bool active = false;
-    bool wide = false;
     std::size_t call = 0;  // position of the xlfRegister call in the call log
     void* address = nullptr;
     std::string module;
@@ -22,7 +21,6 @@ struct Registration {
     std::string argument_text;
     double macro_type = 1;
     std::string category;
-    std::string shortcut;
     std::string help_topic;
     std::string function_help;
     std::vector<std::string> argument_help;

@@ -41,12 +41,18 @@ std::string error_text(int error)
     }
 }
 
-std::optional<double> text_number(std::string_view text)
+std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
+    return text;
+}
+
+std::optional<double> text_number(std::string_view text)
+{
+    text = trimmed(text);
     if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.' ||
                           text.front() == '-' || text.front() == '+'))
         return std::nullopt;
@@ -79,9 +85,8 @@ std::optional<double> number_of(const OPER& value)
 
 bool same_text(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char c, char d) {
-        return std::tolower(static_cast<unsigned char>(c)) == std::tolower(static_cast<unsigned char>(d));
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char c, char d) { return lumo::fold(c) == lumo::fold(d); });
 }
 
 std::string narrow(std::u16string_view text)

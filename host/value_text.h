@@ -1,5 +1,6 @@
 // Values as Excel shows them as text: numbers in the General format, logical
-// values, error values; and the conversions between the two text widths.
+// values, error values; the conversions between the two text widths; and the
+// small value builders the stand-in shares (errors, missing values).
 #pragma once
 
 #include <optional>
@@ -16,6 +17,9 @@ std::string number_text(double number);
 
 // "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A".
 std::string error_text(int error);
+
+// The text without the blanks at its start and end.
+std::string_view trimmed(std::string_view text);
 
 // The number a text stands for, as Excel reads it when a text meets +.
 std::optional<double> text_number(std::string_view text);
@@ -65,12 +69,38 @@ std::optional<std::string> value_text(const X& x)
     }
 }
 
+// An error value of width X, such as error<XLOPER>(xlerrValue).
+template <class X>
+XOPER<X> error(int code)
+{
+    return XOPER<X>(lumo::xlerr{code});
+}
+
+// The value of an argument left out.
+template <class X>
+XOPER<X> missing()
+{
+    XOPER<X> value;
+    value.xltype = xltypeMissing;
+    return value;
+}
+
+// A shallow copy of the record without the bits that say who frees its memory
+// (xlbitXLFree, xlbitDLLFree).
+template <class X>
+X without_free_bits(const X& x)
+{
+    X plain = x;
+    plain.xltype &= ~(xlbitXLFree | xlbitDLLFree);
+    return plain;
+}
+
 // A text value of width X, or #VALUE! when the text is longer than the width allows.
 template <class X>
 XOPER<X> text_value(std::string_view text)
 {
     if (text.size() > lumo::limits<X>::maxchars)
-        return XOPER<X>(lumo::xlerr{xlerrValue});
+        return error<X>(xlerrValue);
     if constexpr (std::is_same_v<X, XLOPER>)
         return XOPER<X>(std::string(text).c_str());
     else
@@ -90,14 +120,11 @@ XOPER<To> in_width(const From& x)
     case xltypeBool:
         return XOPER<To>(x.val.xbool != 0);
     case xltypeErr:
-        return XOPER<To>(lumo::xlerr{x.val.err});
+        return error<To>(x.val.err);
     case xltypeInt:
         return XOPER<To>(static_cast<int>(x.val.w));
-    case xltypeMissing: {
-        XOPER<To> missing;
-        missing.xltype = xltypeMissing;
-        return missing;
-    }
+    case xltypeMissing:
+        return missing<To>();
     case xltypeMulti: {
         XOPER<To> array(rows(x), columns(x));
         for (std::size_t k = 0; k < size(x); ++k)

@@ -9,11 +9,47 @@ namespace standin {
 
 namespace {
 
-std::string own_path()
+// The program's path, read once: it does not change while the program runs.
+const std::string& own_path()
 {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    static const std::string path = [] {
+        char name[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, name, MAX_PATH);
+        return std::string(name);
+    }();
     return path;
+}
+
+// The words of a command line: blanks separate them, double quotation marks
+// group and are removed.
+std::vector<std::string> parse_arguments(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool in_word = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            in_word = true;
+        }
+        else if (c == ' ' && !quoted) {
+            if (in_word)
+                words.push_back(word);
+            word.clear();
+            in_word = false;
+        }
+        else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word)
+        words.push_back(word);
+    // A line that starts with a blank holds only arguments.
+    if (!line.empty() && line[0] != ' ' && !words.empty())
+        words.erase(words.begin());
+    return words;
 }
 
 void append(const std::string& path, const std::string& text)
@@ -60,34 +96,9 @@ void err(const std::string& text)
     write(STD_ERROR_HANDLE, text);
 }
 
-std::vector<std::string> arguments()
+const std::vector<std::string>& arguments()
 {
-    std::string line = GetCommandLineA();
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false;
-    bool in_word = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            in_word = true;
-        }
-        else if (c == ' ' && !quoted) {
-            if (in_word)
-                words.push_back(word);
-            word.clear();
-            in_word = false;
-        }
-        else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word)
-        words.push_back(word);
-    // A line that starts with a blank holds only arguments.
-    if (!line.empty() && line[0] != ' ' && !words.empty())
-        words.erase(words.begin());
+    static const std::vector<std::string> words = parse_arguments(GetCommandLineA());
     return words;
 }
 

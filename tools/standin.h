@@ -18,8 +18,9 @@ void out(const std::string& text);
 void err(const std::string& text);
 
 // The arguments of the command line, without the program name when the line
-// starts with one; double quotation marks group and are removed.
-std::vector<std::string> arguments();
+// starts with one; double quotation marks group and are removed. The line is
+// read once.
+const std::vector<std::string>& arguments();
 
 // The rest of the argument that starts with prefix ("/project:" gives the
 // name), or empty text.
