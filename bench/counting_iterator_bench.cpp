@@ -20,7 +20,7 @@ namespace {
 template <class Walk>
 void walk(benchmark::State& state, const Workload& w)
 {
-    const std::regex compiled(w.pattern);
+    const regex::Regex compiled(w.pattern);
     for (auto _ : state) {
         Walk walk;
         benchmark::DoNotOptimize(regex::first_match(walk, w.subject, compiled, 0).size());

@@ -35,7 +35,7 @@ void every_call_match(benchmark::State& state, const Workload& w)
 {
     for (auto _ : state) {
         regex::Unbounded walk;
-        benchmark::DoNotOptimize(regex::matches(walk, w.subject, std::regex(w.pattern), 0));
+        benchmark::DoNotOptimize(regex::matches(walk, w.subject, regex::Regex(w.pattern), 0));
     }
 }
 
@@ -43,7 +43,7 @@ void every_call_replace(benchmark::State& state, const Workload& w)
 {
     for (auto _ : state) {
         regex::Unbounded walk;
-        benchmark::DoNotOptimize(regex::replaced(walk, w.subject, std::regex(w.pattern), w.format, 0));
+        benchmark::DoNotOptimize(regex::replaced(walk, w.subject, regex::Regex(w.pattern), w.format, 0));
     }
 }
 
@@ -51,7 +51,7 @@ void every_call_search(benchmark::State& state, const Workload& w)
 {
     for (auto _ : state) {
         regex::Unbounded walk;
-        std::regex compiled(w.pattern);
+        regex::Regex compiled(w.pattern);
         benchmark::DoNotOptimize(found_texts(regex::first_match(walk, w.subject, compiled, 0)));
     }
 }
@@ -238,7 +238,7 @@ void distinct_every_call(benchmark::State& state)
     std::size_t i = 0;
     for (auto _ : state) {
         regex::Unbounded walk;
-        std::regex compiled(patterns[i]);
+        regex::Regex compiled(patterns[i]);
         benchmark::DoNotOptimize(found_texts(regex::first_match(walk, "colour=blue7", compiled, 0)));
         i = (i + 1) % patterns.size();
     }

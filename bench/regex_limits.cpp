@@ -113,7 +113,7 @@ int main()
     const std::int64_t unlimited = std::int64_t(1) << 40;
     std::printf("%-26s %-8s %12s %10s %10s %9s\n", "case", "function", "steps", "stack KB", "ms", "ns/step");
     for (const Case& c : cases()) {
-        std::regex pattern;
+        regex::Regex pattern;
         try {
             pattern.assign(c.pattern);
         }

@@ -85,7 +85,7 @@ bool under_small_budget(const Input& in, Operation operation)
 // pattern runs none).
 bool through_operations(const Input& in)
 {
-    const std::regex* compiled = nullptr;
+    const regex::Regex* compiled = nullptr;
     try {
         compiled = &regex::pattern_cache().compiled(in.pattern);
     }

@@ -17,7 +17,9 @@ bool registers_with_excel(const XArgs<X>& args)
 }
 
 // Registers one description: TRUE for one that is not registered, the register
-// id on success, whatever Excel answered on failure (after Excel's alert).
+// id on success; on failure, after Excel's alert, the error Excel answered, or
+// #VALUE! when its return code failed the call (the result is then not
+// Excel's).
 template <class X>
 XOPER<X> Register(XArgs<X>& args)
 {
@@ -36,7 +38,7 @@ XOPER<X> Register(XArgs<X>& args)
         XOPER<X> message =
             Excel(xlfConcatenate, args[1], text<X>(": failed to register.\nDid you forget #pragma LUMOEXPORT?")).value();
         Excel(xlcAlert, message);
-        return XOPER<X>(x);
+        return code != xlretSuccess ? XOPER<X>(xlerr{xlerrValue}) : XOPER<X>(x);
     }
     ensure(x.xltype == xltypeNum);
     return XOPER<X>(x);

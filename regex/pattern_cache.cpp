@@ -4,7 +4,7 @@
 
 namespace regex {
 
-const std::regex& PatternCache::compiled(std::string_view pattern)
+const Regex& PatternCache::compiled(std::string_view pattern)
 {
     // Down a column every call has the same pattern: the most recent one
     // answers without hashing.
@@ -16,7 +16,7 @@ const std::regex& PatternCache::compiled(std::string_view pattern)
     }
     ++compilations_;
     check_pattern_numbers(pattern);
-    std::regex fresh(pattern.begin(), pattern.end(), std::regex::ECMAScript);
+    Regex fresh(pattern.begin(), pattern.end(), Regex::ECMAScript);
     if (entries_.size() == capacity_) {
         index_.erase(entries_.back().pattern);
         entries_.pop_back();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "regex/facility.h"
+#include "regex/traits.h"
 
 namespace regex {
 
@@ -27,7 +27,7 @@ public:
 
     // The compiled pattern, valid until the next call. An invalid pattern
     // fails with the facility's regex_error every time and is never kept.
-    const std::regex& compiled(std::string_view pattern);
+    const Regex& compiled(std::string_view pattern);
 
     std::size_t size() const { return entries_.size(); }
     // Patterns compiled since construction: misses, including invalid ones.
@@ -36,7 +36,7 @@ public:
 private:
     struct Entry {
         std::string pattern;
-        std::regex compiled;
+        Regex compiled;
     };
 
     std::size_t capacity_;

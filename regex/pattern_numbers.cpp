@@ -31,13 +31,43 @@ bool number_too_large(std::string_view pattern, std::size_t& at)
     return too_large;
 }
 
+int hex_digit(char c)
+{
+    if (is_digit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Refuses a "\uXXXX" escape, at after its backslash, naming a character past
+// the last one a narrow text holds: the facility would keep its low byte.
+void check_escape(std::string_view pattern, std::size_t at)
+{
+    if (pattern.size() - at < 5 || pattern[at] != 'u')
+        return;
+    unsigned value = 0;
+    for (std::size_t i = at + 1; i < at + 5; ++i) {
+        int digit = hex_digit(pattern[i]);
+        if (digit < 0)
+            return;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    if (value > 0xFF)
+        throw std::regex_error(std::regex_constants::error_escape);
+}
+
 // Skips a bracket expression from after its "[" to after its "]", and the
-// "[:class:]", "[.element.]" and "[=equivalent=]" within it.
+// "[:class:]", "[.element.]" and "[=equivalent=]" within it, checking its
+// escapes.
 void skip_bracket(std::string_view pattern, std::size_t& at)
 {
     while (at < pattern.size()) {
         char c = pattern[at];
         if (c == '\\') {
+            check_escape(pattern, at + 1);
             at += 2;
         }
         else if (c == '[' && at + 1 < pattern.size() &&
@@ -67,6 +97,7 @@ void check_pattern_numbers(std::string_view pattern)
                     throw std::regex_error(std::regex_constants::error_backref);
             }
             else {
+                check_escape(pattern, at);
                 ++at;
             }
         }

@@ -45,17 +45,7 @@ void report_failure() noexcept
     }
 }
 
-// The group-length check reads as its failure message quotes it, comparing a
-// signed length (never negative) with an unsigned limit.
-#if defined(__GNUC__)
-#define SIGNED_LENGTH_CHECK(check) \
-    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wsign-compare\"") check; \
-    _Pragma("GCC diagnostic pop")
-#else
-#define SIGNED_LENGTH_CHECK(check) check
-#endif
-
-const std::regex& compiled(const char* pattern)
+const regex::Regex& compiled(const char* pattern)
 {
     return regex::pattern_cache().compiled(pattern);
 }
@@ -144,7 +134,8 @@ extern "C" const char* LUMO_STDCALL lumo_regex_replace(const char* subject, cons
     try {
         regex::Bounded walk;
         result.clear();
-        regex::replace_into(result, walk, subject, compiled(pattern), format, flags);
+        regex::replace_into(result, limits<XLOPERX>::maxchars, walk, subject, compiled(pattern), format, flags);
+        ensure(result.size() <= limits<XLOPERX>::maxchars);
     }
     catch (...) {
         report_failure();
@@ -182,10 +173,8 @@ extern "C" OPER* LUMO_STDCALL lumo_regex_search(const char* subject, const char*
         }
         else {
             OPER groups(mr.size() - 1, 1);
-            for (std::size_t i = 1; i < mr.size(); ++i) {
-                SIGNED_LENGTH_CHECK(ensure(mr[i].length() < limits<XLOPERX>::maxchars));
+            for (std::size_t i = 1; i < mr.size(); ++i)
                 groups[i - 1] = regex::text(mr[i]).c_str();
-            }
             result = std::move(groups);
         }
     }

@@ -1,13 +1,16 @@
 // Bounded matching. The facility backtracks, so one pattern can take
 // exponential time on a short text, and it recurses once per state it passes,
-// so one pattern can exhaust the stack. It walks the subject through
-// counting_iterator, which spends one step of the active StepBudget whenever
-// the facility compares a position or copies one. Every state it passes does one
-// of the two, except a branch in two, and it moves only after comparing, so
-// the steps bound its work; moves are free, and so are the facility's resets
-// of its results by assignment, which are most of its copying. A call that
-// spends its whole budget, or whose stack has grown past the budget's depth,
-// fails.
+// so one pattern can exhaust the stack. Two things spend the active
+// StepBudget: the facility's matcher, one step for every state it visits
+// (and, for a lookahead, one per state of the sub-search it sets up), and
+// counting_iterator, one step whenever the facility compares a position or
+// copies one. States bound the paths that touch no text, such as empty
+// alternatives ending at a back-reference to a group that never matched;
+// positions bound the work inside one state, such as comparing a
+// back-reference with the text. Moves are free, and so are the facility's
+// resets of its results by assignment, which are most of its copying. A call
+// that spends its whole budget, or whose stack has grown past the budget's
+// depth, fails.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +20,8 @@
 #if defined(_MSC_VER)
 #include <intrin.h>
 #endif
+
+#include "regex/traits.h"
 
 namespace regex {
 
@@ -62,6 +67,13 @@ public:
     {
         if ((--left_ & (check_interval - 1)) == 0)
             check();
+    }
+
+    // Spends many steps at once, checking at once.
+    void spend(std::int64_t steps)
+    {
+        left_ -= steps;
+        check();
     }
 
     std::int64_t spent() const { return steps_ - left_; }
@@ -182,3 +194,15 @@ private:
 };
 
 }  // namespace regex
+
+// The facility's matcher over counting_iterator visits every state through
+// this one member, which spends a step of the active budget before passing
+// the state on (regex/step_budget.cpp). It is declared here, beside the
+// iterator, so that every use of the matcher sees it.
+namespace regex::detail {
+using CountingExecutor = std::__detail::_Executor<counting_iterator, std::allocator<std::sub_match<counting_iterator>>,
+                                                  traits<char>, true>;
+}
+
+template <>
+void regex::detail::CountingExecutor::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state);

@@ -5,6 +5,9 @@
 #include <tchar.h>
 #include <windows.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "lumo/alert.h"
 #include "lumo/auto.h"
 #include "lumo/maml/make_doc.h"
@@ -44,6 +47,19 @@ void run(const std::string& application, const std::string& command_line, const 
 {
     if (!run_process(application.c_str(), command_line.c_str(), log))
         raise_system_error();
+}
+
+// The tools' exit codes say nothing (the help compiler's are inverted), so
+// the compiled file itself tells whether they succeeded; when it is missing,
+// their logs in the documentation directory, the current one, tell why.
+void ensure_compiled(const std::string& compiled)
+{
+    if (GetFileAttributesA(compiled.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return;
+    char directory[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, directory);
+    throw std::runtime_error("The help tools compiled no " + compiled + ": see BuildAssembler.log, ChmBuilder.log "
+                             "and HelpCompiler.log in " + directory + ".");
 }
 
 // A fresh, empty documentation directory. An earlier run left the process
@@ -97,7 +113,9 @@ void build_chm(const std::string& name)
     run(tools + "DBCSFix.exe", " /d:Chm /l:1033", nullptr);
     run(program_files + "\\HTML Help Workshop\\hhc.exe", " Chm\\" + name + ".hhp", "HelpCompiler.log");
 
-    MoveFileA(("Chm\\" + name + ".chm").c_str(), ("..\\" + name + ".chm").c_str());
+    std::string compiled = "Chm\\" + name + ".chm";
+    ensure_compiled(compiled);
+    MoveFileA(compiled.c_str(), ("..\\" + name + ".chm").c_str());
 }
 
 }  // namespace lumo

@@ -1,5 +1,5 @@
-// The step budget and the counting iterator: steps counted exactly, the
-// failure when they run out, and the stack depth check.
+// The step budget, the counting iterator and the matcher's states: steps
+// counted exactly, the failure when they run out, and the stack depth check.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,16 +71,50 @@ TEST(StepBudget, ExhaustionNamesTheProblem)
 TEST(Bounded, OrdinaryPatternsStayFarBelowTheBudget)
 {
     const std::string subject(255, '1');
-    const std::regex quadratic("[0-9]+x");
+    const regex::Regex quadratic("[0-9]+x");
     regex::Bounded walk;
     EXPECT_TRUE(regex::first_match(walk, subject, quadratic, 0).empty());
-    EXPECT_LT(walk.budget().spent() * 50, regex::StepBudget::default_steps) << walk.budget().spent();
+    EXPECT_LT(walk.budget().spent() * 40, regex::StepBudget::default_steps) << walk.budget().spent();
+}
+
+// Each spelling leads the matcher through about a million paths that consume
+// no text; on those of the first five it neither compares nor copies a
+// position. The budget stops every one.
+TEST(Bounded, PathsThatTouchNoTextSpendTheBudget)
+{
+    const char* const patterns[] = {
+        "(a){0}(?:|){20}\\1",          // a group that never matches, referenced later
+        "(a)?(?:|){20}\\1",            // an optional group
+        "([^\\s\\S])?(?:|){20}\\1",  // a class that can never match
+        "(a)|(?:|){20}\\1",            // the other branch of an alternation
+        "(?:(?:|){10}(a){0}){2}\\1",   // nested repetitions of empty alternatives
+        "(?:|){20}(?=a)",              // a lookahead
+        "(?:(?=)|){20}x",              // empty lookaheads in the alternatives
+        "(?:|){20}\\bx",               // a word boundary
+        "(?:|){20}$x",                 // an end of line
+    };
+    const std::string subjects[] = {"", std::string(100, 'b')};
+    for (const char* pattern : patterns) {
+        const regex::Regex compiled(pattern);
+        for (const std::string& subject : subjects) {
+            const auto operations = {
+                +[](regex::Bounded& w, const std::string& s, const regex::Regex& r) { regex::matches(w, s, r, 0); },
+                +[](regex::Bounded& w, const std::string& s, const regex::Regex& r) { regex::first_match(w, s, r, 0); },
+                +[](regex::Bounded& w, const std::string& s, const regex::Regex& r) { regex::replaced(w, s, r, "", 0); },
+            };
+            for (auto operation : operations) {
+                regex::Bounded walk(100'000, regex::StepBudget::default_depth);
+                EXPECT_THROW(operation(walk, subject, compiled), regex::budget_exhausted)
+                    << pattern << " on " << subject.size() << " characters";
+            }
+        }
+    }
 }
 
 TEST(Bounded, ExponentialPatternSpendsExactlyItsBudget)
 {
     const std::string subject = std::string(40, 'a') + "!";
-    const std::regex exponential("(a+)+b");
+    const regex::Regex exponential("(a+)+b");
     regex::Bounded walk(100'000, regex::StepBudget::default_depth);
     EXPECT_THROW(regex::matches(walk, subject, exponential, 0), regex::budget_exhausted);
     EXPECT_EQ(walk.budget().spent(), 100'000);

@@ -10,7 +10,7 @@ namespace {
 TEST(PatternCache, CompilesEachPatternOnceWhileItStays)
 {
     regex::PatternCache cache(2);
-    const std::regex& first = cache.compiled("a+");
+    const regex::Regex& first = cache.compiled("a+");
     EXPECT_EQ(&cache.compiled("a+"), &first);
     cache.compiled("b+");
     EXPECT_EQ(&cache.compiled("a+"), &first);

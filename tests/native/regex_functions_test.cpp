@@ -46,7 +46,7 @@ template <class Walk>
 std::string shown_search(std::string_view subject, const std::string& pattern, std::int32_t flags)
 {
     Walk walk;
-    std::regex compiled(pattern);
+    regex::Regex compiled(pattern);
     auto mr = regex::first_match(walk, subject, compiled, flags);
     if (mr.empty())
         return "#NULL!";
@@ -62,7 +62,7 @@ template <class Walk>
 bool operation_match(std::string_view subject, const std::string& pattern, std::int32_t flags)
 {
     Walk walk;
-    return regex::matches(walk, subject, std::regex(pattern), flags);
+    return regex::matches(walk, subject, regex::Regex(pattern), flags);
 }
 
 template <class Walk>
@@ -70,7 +70,7 @@ std::string operation_replace(std::string_view subject, const std::string& patte
                               std::int32_t flags)
 {
     Walk walk;
-    return regex::replaced(walk, subject, std::regex(pattern), format.c_str(), flags);
+    return regex::replaced(walk, subject, regex::Regex(pattern), format.c_str(), flags);
 }
 
 const std::string group_254 = std::string(254, 'g');
@@ -102,6 +102,18 @@ const MatchCase match_cases[] = {
     {"abc", "abc", 128 + 512 + 8192, true},
     {"abc", "a|ab|abc", 16, true},
     {group_255, "g*", 0, true},
+    // A byte is a character from 0 to 255: ranges compare unsigned.
+    {"\xe9", "[a-\xe9]", 0, true},
+    {"\xe8", "[a-\xe9]", 0, true},
+    {"\xea", "[a-\xe9]", 0, false},
+    {"\xff", "[ -\xff]", 0, true},
+    {"\x1f", "[ -\xff]", 0, false},
+    {"\xff", "[\\x00-\\xff]", 0, true},
+    {"\x7f\x80", "[\\x7f-\\x80]+", 0, true},
+    {"\x80", "[^\\x00-\\x7f]", 0, true},
+    {"a", "[^\\x00-\\x7f]", 0, false},
+    {"\xe9", "\\u00e9", 0, true},
+    {"\\u0141", "\\\\u0141", 0, true},
 };
 
 struct ReplaceCase {
@@ -129,6 +141,7 @@ const ReplaceCase replace_cases[] = {
     {"abc", "", "-", 32, "abc"},
     {"a b", "^\\w", "X", 1, "a b"},
     {"a b", "^\\w", "X", 1 + 256, "X b"},
+    {std::string(51, 'a'), "a", "xxxxx", 0, std::string(255, 'x')},
 };
 
 struct SearchCase {
@@ -152,6 +165,8 @@ const SearchCase search_cases[] = {
     {"ab", "^a", 1 + 256, "'a'"},
     {"ab", "b$", 2, "#NULL!"},
     {"x" + group_254, "x(g+)", 0, "{'" + group_254 + "'}"},
+    {group_255, "(g*)", 0, "{'" + group_255 + "'}"},
+    {"\xe0\xe9z", "[\xe0-\xff]+", 0, "'\xe0\xe9'"},
     {group_255, "g+", 0, "'" + group_255 + "'"},
     {"2024-01-31", "(\\d{4})-(\\d{2})-(\\d{2})", 0, "{'2024';'01';'31'}"},
 };
@@ -249,14 +264,41 @@ TEST_F(RegexFunctions, InvalidPatternAlertsWithTheFacilitysTextAndAnswersTheFail
     }
 }
 
-TEST_F(RegexFunctions, GroupOf255CharactersFailsTheLengthCheck)
+TEST_F(RegexFunctions, TextsPastTheLimitFailWithTheLengthCheck)
 {
-    const std::string subject = "x" + group_255;
-    lumo_regex_search("key=value", "(\\w+)=(\\w+)", 0);
+    // No narrow subject is that long in Excel, but a group past the limit
+    // fails as a whole match does, in the value's own check.
+    const std::string subject = "x" + std::string(256, 'g');
     EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "x(g+)", 0)), "#N/A");
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_TRUE(is_ensure(boxes()[0].text, "regex/regex.cpp", "lumo_regex_search",
-                          "mr[i].length() < limits<XLOPERX>::maxchars"));
+    EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "g+", 0)), "#N/A");
+    EXPECT_STREQ(lumo_regex_replace(std::string(13, 'a').c_str(), "a", std::string(20, 'x').c_str(), 0), "");
+    EXPECT_STREQ(lumo_regex_replace(std::string(255, 'a').c_str(), "a", std::string(255, 'x').c_str(), 0), "");
+    ASSERT_EQ(boxes().size(), 4u);
+    for (int i : {0, 1})
+        EXPECT_TRUE(is_ensure(boxes()[i].text, "lumo/traits.h", "lumo::traits<xloper>::strlen",
+                              "n <= limits<XLOPER>::maxchars"))
+            << boxes()[i].text;
+    for (int i : {2, 3})
+        EXPECT_TRUE(is_ensure(boxes()[i].text, "regex/regex.cpp", "lumo_regex_replace",
+                              "result.size() <= limits<XLOPERX>::maxchars"))
+            << boxes()[i].text;
+}
+
+TEST_F(RegexFunctions, RangeOutOfOrderOrEscapePastTheNarrowCharactersIsRefused)
+{
+    const std::pair<const char*, std::string> refused[] = {
+        {"[\\xff-\\x00]", "Invalid range in bracket expression."},
+        {"[\xe9-a]", "Invalid range in bracket expression."},
+        {"\\u0141", std::regex_error(std::regex_constants::error_escape).what()},
+        {"[\\u0100]", std::regex_error(std::regex_constants::error_escape).what()},
+        {"a|[x-\\uFFFF]", std::regex_error(std::regex_constants::error_escape).what()},
+    };
+    for (const auto& [pattern, text] : refused) {
+        fake::reset();
+        EXPECT_EQ(lumo_regex_match("A", pattern, 0), 0) << pattern;
+        ASSERT_EQ(boxes().size(), 1u) << pattern;
+        EXPECT_EQ(boxes()[0].text, text) << pattern;
+    }
 }
 
 TEST_F(RegexFunctions, SilencedAlertLevelShowsNothingButAnswersTheSame)
@@ -287,6 +329,16 @@ TEST_F(RegexFunctions, PatternThatTakesTooLongFailsWithinItsBudget)
     for (const fake::Box& box : boxes())
         EXPECT_EQ(box.text, "The pattern takes too long on this text: matching gave up after " +
                                 std::to_string(regex::StepBudget::default_steps) + " steps.");
+}
+
+TEST_F(RegexFunctions, PathsThatTouchNoTextFailWithinTheBudget)
+{
+    // 2^28 paths through empty alternatives, each ending at a back-reference
+    // to a group that never matched.
+    EXPECT_EQ(lumo_regex_match("", "(a){0}(?:|){28}\\1", 0), 0);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "The pattern takes too long on this text: matching gave up after " +
+                                   std::to_string(regex::StepBudget::default_steps) + " steps.");
 }
 
 TEST_F(RegexFunctions, PatternThatNestsTooDeeplyFailsBeforeTheStackRunsOut)

@@ -106,15 +106,31 @@ TEST_F(Registration, RefusedProcedureStopsTheWalkWithTwoAlerts)
     EXPECT_NE(fake::alerts()[1].find("file: lumo/auto.cpp"), std::string::npos);
 }
 
-TEST_F(Registration, FailedReturnCodeAlertsButKeepsTrue)
+// The result record is not Excel's when the return code fails the call, so
+// the TRUE it was given beforehand is no registration.
+void fail_every_registration()
 {
-    lumo::XArgs<XLOPER> f("R", "_f@0", "F");
     fake::platform().answer = [inner = fake::platform().answer](int xlfn, XLOPER* r, int n, XLOPER** o) {
         return xlfn == xlfRegister ? xlretInvXloper : inner(xlfn, r, n, o);
     };
-    EXPECT_EQ(lumo::Register(f), OPER(true));
+}
+
+TEST_F(Registration, FailedReturnCodeAlertsAndFails)
+{
+    lumo::XArgs<XLOPER> f("R", "_f@0", "F");
+    fail_every_registration();
+    EXPECT_EQ(lumo::Register(f), OPER(lumo::xlerr{xlerrValue}));
     ASSERT_EQ(fake::alerts().size(), 1u);
     EXPECT_EQ(fake::alerts()[0], "_f@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
+}
+
+TEST_F(Registration, FailedReturnCodesStopTheOpenWithTwoAlerts)
+{
+    fail_every_registration();
+    EXPECT_EQ(xlAutoOpen(), 0);
+    ASSERT_EQ(fake::alerts().size(), 2u);
+    EXPECT_EQ(fake::alerts()[0], registrable_procedures()[0] + ": failed to register.\nDid you forget #pragma LUMOEXPORT?");
+    EXPECT_NE(fake::alerts()[1].find("ensure: \"AddIn::Register()\" failed"), std::string::npos) << fake::alerts()[1];
 }
 
 TEST_F(Registration, TextResultIsAFailureAndGivenBack)

@@ -177,14 +177,17 @@ TEST_F(AddInInExcel, CloseAndAddDoNothingButAnswerOne)
     EXPECT_TRUE(xlhost::calls().empty());
 }
 
-TEST_F(AddInInExcel, RefusedReturnCodeAlertsForEveryDescriptionAndGoesOn)
+TEST_F(AddInInExcel, FailingReturnCodeStopsOpening)
 {
-    xlhost::set_return_code(xlfRegister, xlretInvXloper);
-    EXPECT_EQ(xlhost::entry("xlAutoOpen"), 1) << "a refused code leaves TRUE, which the walk takes as success";
+    xlhost::set_return_code(xlfRegister, xlretFailed);
+    EXPECT_EQ(xlhost::entry("xlAutoOpen"), 0) << "the result left untouched is no registration";
     std::vector<std::string> alerts = xlhost::alerts();
-    ASSERT_EQ(alerts.size(), 1u + functions.size() + 1u);
+    ASSERT_EQ(alerts.size(), 3u) << "LUMO.DOC's failure does not stop the opening; the first function's does";
     EXPECT_EQ(alerts[0], "_lumo_make_doc@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
     EXPECT_EQ(alerts[1], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
+    EXPECT_NE(alerts[2].find("function: xlAutoOpen\nensure: \"AddIn::Register()\" failed"), std::string::npos)
+        << alerts[2];
+    EXPECT_EQ(xlhost::calls(xlfRegister).size(), 2u);
 }
 
 TEST_F(AddInInExcel, ErrorFromRegisterStopsOpening)

@@ -195,13 +195,22 @@ TEST_F(MakeDoc, MissingPresentationAndConfigurationFoldersAreNoFailure)
     EXPECT_TRUE(fs::exists(chm));
 }
 
-TEST_F(MakeDoc, AMissingCompiledFileAtTheEndGoesUnnoticed)
+TEST_F(MakeDoc, AMissingCompiledFileAtTheEndIsReportedWithTheLogs)
 {
     fs::remove(tools.tool("hhc"));
     fs::copy_file(tools.tool("DBCSFix"), tools.tool("hhc"));
+    doc_test::write(chm, "old compiled help");
     open();
-    EXPECT_EQ(xlhost::run("LUMO.DOC"), 1);
+    xlhost::answer_message_box(ok);
+    EXPECT_EQ(xlhost::run("LUMO.DOC"), 0);
+    std::vector<xlhost::Box> boxes = xlhost::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The help tools compiled no Chm\\regex.chm: see BuildAssembler.log, ChmBuilder.log and "
+                             "HelpCompiler.log in " + documentation.string() + ".");
+    EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_FALSE(fs::exists(chm));
+    EXPECT_EQ(current_directory(), documentation.string());
+    EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{});
 }
 
 TEST_F(MakeDoc, ADocumentationDirectoryInUseCannotBeRebuilt)

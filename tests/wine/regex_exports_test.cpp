@@ -206,19 +206,28 @@ TEST_F(RegexExports, ResultsCarryNoMemoryBits)
 
 TEST_F(RegexExports, FailuresAlertAndAnswerTheFailureValue)
 {
-    const std::string group_255 = "x" + std::string(255, 'g');
     EXPECT_EQ(match()("abc", "(", 0), 0);
-    EXPECT_STREQ(replace()("abc", "(", "x", 0), "");
-    const XLOPER* found = search()(group_255.c_str(), "x(g+)", 0);
+    const XLOPER* found = search()("abc", "(", 0);
     ASSERT_EQ(found->xltype, xltypeErr);
     EXPECT_EQ(found->val.err, xlerrNA);
+    EXPECT_STREQ(replace()(std::string(13, 'a').c_str(), "a", std::string(20, 'x').c_str(), 0), "");
     std::vector<xlhost::Box> boxes = xlhost::message_boxes();
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].style, 0x11u);
     EXPECT_EQ(boxes[1].text, boxes[0].text) << "the facility's own text for the invalid pattern";
-    EXPECT_TRUE(is_ensure(boxes[2].text, "regex/regex.cpp", "lumo_regex_search",
-                          "mr[i].length() < limits<XLOPERX>::maxchars"));
+    EXPECT_TRUE(is_ensure(boxes[2].text, "regex/regex.cpp", "lumo_regex_replace",
+                          "result.size() <= limits<XLOPERX>::maxchars"));
+}
+
+TEST_F(RegexExports, AGroupOfTheWhole255CharactersIsReturned)
+{
+    const std::string subject(255, 'g');
+    const XLOPER* found = search()(subject.c_str(), "(g*)", 0);
+    ASSERT_EQ(found->xltype, xltypeMulti);
+    ASSERT_EQ(found->val.array.rows * found->val.array.columns, 1);
+    EXPECT_EQ(lumo::text_view(found->val.array.lparray[0]), subject);
+    EXPECT_TRUE(xlhost::message_boxes().empty());
 }
 
 // The worst 255-character cases found: deep recursion through nested or
@@ -253,6 +262,7 @@ std::vector<WorstCase> worst_cases()
         {"lookahead per character", "(?:(?=(a+))a)*b", a255},
         {"greedy loop over the whole subject", "(.)*", a255},
         {"empty groups after every branch", "(?:a|a){20}(?:" + repeated("()", 110) + ")b", std::string(20, 'a')},
+        {"empty alternatives before an unmatched group", "(a){0}(?:|){28}\\1", a255},
     };
 }
 
