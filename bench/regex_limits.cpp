@@ -63,6 +63,8 @@ std::vector<Case> cases()
         {"900 empty alternatives", "(?:|){900}b", "a", true},
         {"nested empty alternatives", "(?:(?:(?:|){9}){9}){9}b", "a", true},
         {"empty groups after branches", "(?:a|a){20}(?:" + repeat("()", 110) + ")b", repeat("a", 20), true},
+        {"paths to an unmatched group", "(a){0}(?:|){40}\\1", "", true},
+        {"... on 255 letters", "(a){0}(?:|){40}\\1", repeat("b", 255), true},
         {"groups x120 per char", "(?:" + repeat("()", 120) + "a)*", repeat("a", 255)},
         {"empty alternatives x100", "(?:(?:|){100}a)*", repeat("a", 255)},
         {"optional x120 per char", "(?:" + repeat("b?", 120) + "a)*", repeat("a", 255)},

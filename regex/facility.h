@@ -1,14 +1,12 @@
 // The standard library's regular-expression facility, as every part of the
 // add-in includes it.
 //
-// libstdc++ matches by backtracking recursion, one call per state it passes.
-// The step budget (regex/step_budget.h) checks the stack on every touch of the
-// subject, but a chain of states that match the empty text, such as
-// "(?:(?:|){50}){30}", is passed without touching it, one recursion per
-// state. libstdc++ bounds the states of one pattern by
-// _GLIBCXX_REGEX_STATE_LIMIT (100000 unless set); at 5000 the longest such
-// chain stays within a few hundred KB of stack, and every pattern of ordinary
-// size, counted repetitions up to a few hundred included, still compiles. A
+// libstdc++ matches by backtracking recursion, one call per state it passes,
+// and the step budget (regex/step_budget.h) charges each of those calls and
+// checks the stack every 16 of them. libstdc++ bounds the states of one
+// pattern by _GLIBCXX_REGEX_STATE_LIMIT (100000 unless set); at 5000 every
+// pattern of ordinary size, counted repetitions up to a few hundred included,
+// still compiles, and compiling one costs at most a few milliseconds. A
 // pattern above the limit fails to compile with the facility's regex_error.
 #pragma once
 

@@ -34,11 +34,10 @@ public:
 class StepBudget {
 public:
     // On a 255-character subject ordinary patterns spend a few thousand
-    // steps, a failing search with a quadratic pattern some 130,000 and one
-    // with an anchored cubic pattern 1.5 million. A step costs 3 to 12 ns, 44
-    // in the slowest construction found, so a call that spends the whole
-    // budget gives up within half a second (BENCHMARKS.md,
-    // bench/regex_limits.cpp).
+    // steps, a failing search with a quadratic pattern some 230,000 and one
+    // with an anchored cubic pattern 2.8 million. A step costs 2 to 13 ns, so
+    // a call that spends the whole budget gives up within an eighth of a
+    // second (BENCHMARKS.md, bench/regex_limits.cpp).
     static constexpr std::int64_t default_steps = 10'000'000;
     // Stack bytes the facility may use below the budget's own frame. Ordinary
     // patterns need up to 64 KB on a 255-character subject in the 32-bit
@@ -56,22 +55,27 @@ public:
     StepBudget(const StepBudget&) = delete;
     StepBudget& operator=(const StepBudget&) = delete;
 
-    // The budget that counting iterators spend: the most recently constructed
-    // one still alive.
+    // The budget that the matcher and counting iterators spend: the most
+    // recently constructed one still alive.
     static StepBudget& active() { return *active_; }
 
     // The steps left and the stack are checked every check_interval steps:
-    // between two checks the stack grew by 35 KB at most in the worst cases
-    // found (tests/wine/regex_exports_test.cpp).
+    // every state visited spends one, so between two checks the stack grows
+    // by at most 16 of the matcher's frames.
     void spend()
     {
         if ((--left_ & (check_interval - 1)) == 0)
             check();
     }
 
-    // Spends many steps at once, checking at once.
+    // Spends many steps at once, checking at once; fails, as a single step
+    // does, when they reach the end of the budget, spending only what is left.
     void spend(std::int64_t steps)
     {
+        if (steps >= left_) {
+            left_ = 0;
+            out_of_steps();
+        }
         left_ -= steps;
         check();
     }

@@ -56,6 +56,15 @@ TEST(StepBudget, FailsWhenTheStackGrowsPastItsDepth)
     EXPECT_NO_THROW(descend(deep, 32));
 }
 
+TEST(StepBudget, ManyStepsAtOnceFailWithinTheBudget)
+{
+    regex::StepBudget budget(100, regex::StepBudget::default_depth);
+    budget.spend(60);
+    EXPECT_EQ(budget.spent(), 60);
+    EXPECT_THROW(budget.spend(40), regex::budget_exhausted);
+    EXPECT_EQ(budget.spent(), 100) << "never more than the budget";
+}
+
 TEST(StepBudget, ExhaustionNamesTheProblem)
 {
     regex::StepBudget budget(1, regex::StepBudget::default_depth);
