@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "regex/facility.h"
 #include "regex/flags.h"
@@ -17,14 +18,22 @@
 
 namespace regex {
 
+template <class C>
+using text_view = std::type_identity_t<std::basic_string_view<C>>;
+
 class Bounded {
 public:
-    using iterator = counting_iterator;
+    template <class C>
+    using iterator = basic_counting_iterator<C>;
 
     Bounded() = default;
     Bounded(std::int64_t steps, std::ptrdiff_t depth) : budget_(steps, depth) {}
 
-    iterator at(const char* p) { return iterator(p); }
+    template <class C>
+    iterator<C> at(const C* p)
+    {
+        return iterator<C>(p);
+    }
     const StepBudget& budget() const { return budget_; }
 
 private:
@@ -32,14 +41,19 @@ private:
 };
 
 struct Unbounded {
-    using iterator = const char*;
+    template <class C>
+    using iterator = const C*;
 
-    iterator at(const char* p) { return p; }
+    template <class C>
+    const C* at(const C* p)
+    {
+        return p;
+    }
 };
 
 // Whether the whole subject matches.
-template <class Walk>
-bool matches(Walk& walk, std::string_view subject, const Regex& pattern, std::int32_t flags)
+template <class Walk, class C>
+bool matches(Walk& walk, text_view<C> subject, const BasicRegex<C>& pattern, std::int32_t flags)
 {
     return std::regex_match(walk.at(subject.data()), walk.at(subject.data() + subject.size()), pattern,
                             facility_flags(flags));
@@ -48,6 +62,7 @@ bool matches(Walk& walk, std::string_view subject, const Regex& pattern, std::in
 // An output iterator that appends to a text until it is one character past
 // a limit, and drops the rest: a text past the limit is refused whole, and
 // the characters after that one need no memory.
+template <class C>
 class capped_inserter {
 public:
     using iterator_category = std::output_iterator_tag;
@@ -56,9 +71,9 @@ public:
     using pointer = void;
     using reference = void;
 
-    capped_inserter(std::string& text, std::size_t limit) : text_(&text), limit_(limit) {}
+    capped_inserter(std::basic_string<C>& text, std::size_t limit) : text_(&text), limit_(limit) {}
 
-    capped_inserter& operator=(char c)
+    capped_inserter& operator=(C c)
     {
         if (text_->size() <= limit_)
             text_->push_back(c);
@@ -69,43 +84,44 @@ public:
     capped_inserter& operator++(int) { return *this; }
 
 private:
-    std::string* text_;
+    std::basic_string<C>* text_;
     std::size_t limit_;
 };
 
 // The subject with its matches replaced by the expanded format, appended to
 // text (which keeps its buffer from call to call), up to one character past
 // limit.
-template <class Walk>
-void replace_into(std::string& text, std::size_t limit, Walk& walk, std::string_view subject, const Regex& pattern,
-                  const char* format, std::int32_t flags)
+template <class Walk, class C>
+void replace_into(std::basic_string<C>& text, std::size_t limit, Walk& walk, text_view<C> subject,
+                  const BasicRegex<C>& pattern, const C* format, std::int32_t flags)
 {
-    std::regex_replace(capped_inserter(text, limit), walk.at(subject.data()),
+    std::regex_replace(capped_inserter<C>(text, limit), walk.at(subject.data()),
                        walk.at(subject.data() + subject.size()), pattern, format, facility_flags(flags));
 }
 
-template <class Walk>
-std::string replaced(Walk& walk, std::string_view subject, const Regex& pattern, const char* format,
-                     std::int32_t flags)
+template <class Walk, class C>
+std::basic_string<C> replaced(Walk& walk, text_view<C> subject, const BasicRegex<C>& pattern, const C* format,
+                              std::int32_t flags)
 {
-    std::string text;
+    std::basic_string<C> text;
     replace_into(text, text.max_size(), walk, subject, pattern, format, flags);
     return text;
 }
 
 // The text of a match or group, copied without spending steps.
-inline std::string text(const std::sub_match<counting_iterator>& m)
+template <class C>
+std::basic_string<C> text(const std::sub_match<basic_counting_iterator<C>>& m)
 {
-    return m.matched ? std::string(m.first.base(), m.second.base()) : std::string();
+    return m.matched ? std::basic_string<C>(m.first.base(), m.second.base()) : std::basic_string<C>();
 }
 
 // The first match and its groups; empty when nothing matched. The results
 // walk the subject through walk, which must outlive them.
-template <class Walk>
-std::match_results<typename Walk::iterator> first_match(Walk& walk, std::string_view subject,
-                                                        const Regex& pattern, std::int32_t flags)
+template <class Walk, class C>
+std::match_results<typename Walk::template iterator<C>> first_match(Walk& walk, text_view<C> subject,
+                                                                    const BasicRegex<C>& pattern, std::int32_t flags)
 {
-    std::match_results<typename Walk::iterator> found;
+    std::match_results<typename Walk::template iterator<C>> found;
     std::regex_search(walk.at(subject.data()), walk.at(subject.data() + subject.size()), found, pattern,
                       facility_flags(flags));
     return found;

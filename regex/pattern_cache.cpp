@@ -4,7 +4,8 @@
 
 namespace regex {
 
-const Regex& PatternCache::compiled(std::string_view pattern)
+template <class C>
+const BasicRegex<C>& PatternCache<C>::compiled(std::basic_string_view<C> pattern)
 {
     // Down a column every call has the same pattern: the most recent one
     // answers without hashing.
@@ -16,12 +17,12 @@ const Regex& PatternCache::compiled(std::string_view pattern)
     }
     ++compilations_;
     check_pattern_numbers(pattern);
-    Regex fresh(pattern.begin(), pattern.end(), Regex::ECMAScript);
+    BasicRegex<C> fresh(pattern.begin(), pattern.end(), BasicRegex<C>::ECMAScript);
     if (entries_.size() == capacity_) {
         index_.erase(entries_.back().pattern);
         entries_.pop_back();
     }
-    entries_.push_front({std::string(pattern), std::move(fresh)});
+    entries_.push_front({std::basic_string<C>(pattern), std::move(fresh)});
     try {
         index_.emplace(entries_.front().pattern, entries_.begin());
     }
@@ -32,10 +33,16 @@ const Regex& PatternCache::compiled(std::string_view pattern)
     return entries_.front().compiled;
 }
 
-PatternCache& pattern_cache()
+template <class C>
+PatternCache<C>& pattern_cache()
 {
-    static PatternCache cache;
+    static PatternCache<C> cache;
     return cache;
 }
+
+template class PatternCache<char>;
+template class PatternCache<wchar_t>;
+template PatternCache<char>& pattern_cache();
+template PatternCache<wchar_t>& pattern_cache();
 
 }  // namespace regex

@@ -13,9 +13,10 @@
 
 namespace regex {
 
-// The most recently used patterns, compiled with the ECMAScript grammar. Excel
-// calls the add-in on its main thread only (no function is registered
-// thread-safe), so the cache has no lock.
+// The most recently used patterns of one character type, compiled with the
+// ECMAScript grammar. Excel calls the add-in on its main thread only (no
+// function is registered thread-safe), so the cache has no lock.
+template <class C>
 class PatternCache {
 public:
     static constexpr std::size_t default_capacity = 64;
@@ -27,7 +28,7 @@ public:
 
     // The compiled pattern, valid until the next call. An invalid pattern
     // fails with the facility's regex_error every time and is never kept.
-    const Regex& compiled(std::string_view pattern);
+    const BasicRegex<C>& compiled(std::basic_string_view<C> pattern);
 
     std::size_t size() const { return entries_.size(); }
     // Patterns compiled since construction: misses, including invalid ones.
@@ -35,8 +36,8 @@ public:
 
 private:
     struct Entry {
-        std::string pattern;
-        Regex compiled;
+        std::basic_string<C> pattern;
+        BasicRegex<C> compiled;
     };
 
     std::size_t capacity_;
@@ -44,10 +45,11 @@ private:
     // Most recently used first.
     std::list<Entry> entries_;
     // Keys view the patterns held by the entries.
-    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+    std::unordered_map<std::basic_string_view<C>, typename std::list<Entry>::iterator> index_;
 };
 
-// The cache that the worksheet functions share.
-PatternCache& pattern_cache();
+// The cache that the worksheet functions of one width share.
+template <class C = char>
+PatternCache<C>& pattern_cache();
 
 }  // namespace regex

@@ -10,14 +10,16 @@ namespace regex {
 
 namespace {
 
-bool is_digit(char c)
+template <class C>
+bool is_digit(C c)
 {
     return c >= '0' && c <= '9';
 }
 
 // Reads the digits from at on, leaving at after them; whether their number is
 // larger than the largest int.
-bool number_too_large(std::string_view pattern, std::size_t& at)
+template <class C>
+bool number_too_large(std::basic_string_view<C> pattern, std::size_t& at)
 {
     std::int64_t value = 0;
     bool too_large = false;
@@ -31,7 +33,8 @@ bool number_too_large(std::string_view pattern, std::size_t& at)
     return too_large;
 }
 
-int hex_digit(char c)
+template <class C>
+int hex_digit(C c)
 {
     if (is_digit(c))
         return c - '0';
@@ -44,8 +47,12 @@ int hex_digit(char c)
 
 // Refuses a "\uXXXX" escape, at after its backslash, naming a character past
 // the last one a narrow text holds: the facility would keep its low byte.
-void check_escape(std::string_view pattern, std::size_t at)
+// Every such escape names a wide character.
+template <class C>
+void check_escape(std::basic_string_view<C> pattern, std::size_t at)
 {
+    if constexpr (sizeof(C) > 1)
+        return;
     if (pattern.size() - at < 5 || pattern[at] != 'u')
         return;
     unsigned value = 0;
@@ -62,19 +69,20 @@ void check_escape(std::string_view pattern, std::size_t at)
 // Skips a bracket expression from after its "[" to after its "]", and the
 // "[:class:]", "[.element.]" and "[=equivalent=]" within it, checking its
 // escapes.
-void skip_bracket(std::string_view pattern, std::size_t& at)
+template <class C>
+void skip_bracket(std::basic_string_view<C> pattern, std::size_t& at)
 {
     while (at < pattern.size()) {
-        char c = pattern[at];
+        C c = pattern[at];
         if (c == '\\') {
             check_escape(pattern, at + 1);
             at += 2;
         }
         else if (c == '[' && at + 1 < pattern.size() &&
                  (pattern[at + 1] == ':' || pattern[at + 1] == '.' || pattern[at + 1] == '=')) {
-            const char close[] = {pattern[at + 1], ']', '\0'};
+            const C close[] = {pattern[at + 1], ']', '\0'};
             std::size_t end = pattern.find(close, at + 2);
-            at = end == std::string_view::npos ? pattern.size() : end + 2;
+            at = end == std::basic_string_view<C>::npos ? pattern.size() : end + 2;
         }
         else {
             ++at;
@@ -86,11 +94,12 @@ void skip_bracket(std::string_view pattern, std::size_t& at)
 
 }  // namespace
 
-void check_pattern_numbers(std::string_view pattern)
+template <class C>
+void check_pattern_numbers(std::basic_string_view<C> pattern)
 {
     std::size_t at = 0;
     while (at < pattern.size()) {
-        char c = pattern[at++];
+        C c = pattern[at++];
         if (c == '\\' && at < pattern.size()) {
             if (pattern[at] >= '1' && pattern[at] <= '9') {
                 if (number_too_large(pattern, at))
@@ -113,5 +122,8 @@ void check_pattern_numbers(std::string_view pattern)
         }
     }
 }
+
+template void check_pattern_numbers(std::basic_string_view<char>);
+template void check_pattern_numbers(std::basic_string_view<wchar_t>);
 
 }  // namespace regex

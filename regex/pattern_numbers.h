@@ -15,7 +15,8 @@ namespace regex {
 // largest int. Digits elsewhere (literal text, bracket expressions, leading
 // zeros) are not numbers to the facility and pass. Refuses too, as a bad
 // escape, a "\uXXXX" escape above "\u00FF", which the facility would cut to
-// its low byte: "\u0141" would match "A".
-void check_pattern_numbers(std::string_view pattern);
+// its low byte: "\u0141" would match "A" (narrow patterns only).
+template <class C>
+void check_pattern_numbers(std::basic_string_view<C> pattern);
 
 }  // namespace regex

@@ -19,50 +19,54 @@ void StepBudget::out_of_stack() const
 }  // namespace regex
 
 // The facility's own dispatch of a state to its handler, preceded by the
-// charge for visiting it. A lookahead also pays for the sub-search it sets
-// up, which sizes a table by the number of states.
-template <>
-void regex::detail::CountingExecutor::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state)
-{
-    using namespace std::__detail;
-    ::regex::StepBudget& budget = ::regex::StepBudget::active();
-    budget.spend();
-    switch (_M_nfa[state]._M_opcode()) {
-    case _S_opcode_repeat:
-        _M_handle_repeat(mode, state);
-        break;
-    case _S_opcode_subexpr_begin:
-        _M_handle_subexpr_begin(mode, state);
-        break;
-    case _S_opcode_subexpr_end:
-        _M_handle_subexpr_end(mode, state);
-        break;
-    case _S_opcode_line_begin_assertion:
-        _M_handle_line_begin_assertion(mode, state);
-        break;
-    case _S_opcode_line_end_assertion:
-        _M_handle_line_end_assertion(mode, state);
-        break;
-    case _S_opcode_word_boundary:
-        _M_handle_word_boundary(mode, state);
-        break;
-    case _S_opcode_subexpr_lookahead:
-        budget.spend(static_cast<std::int64_t>(_M_nfa.size()));
-        _M_handle_subexpr_lookahead(mode, state);
-        break;
-    case _S_opcode_match:
-        _M_handle_match(mode, state);
-        break;
-    case _S_opcode_backref:
-        _M_handle_backref(mode, state);
-        break;
-    case _S_opcode_accept:
-        _M_handle_accept(mode, state);
-        break;
-    case _S_opcode_alternative:
-        _M_handle_alternative(mode, state);
-        break;
-    default:
-        break;
+// charge for visiting it, for each character type. A lookahead also pays for
+// the sub-search it sets up, which sizes a table by the number of states.
+#define REGEX_CHARGED_DFS(C)                                                                                 \
+    template <>                                                                                              \
+    void regex::detail::CountingExecutor<C>::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state)        \
+    {                                                                                                        \
+        using namespace std::__detail;                                                                       \
+        ::regex::StepBudget& budget = ::regex::StepBudget::active();                                         \
+        budget.spend();                                                                                      \
+        switch (_M_nfa[state]._M_opcode()) {                                                                 \
+        case _S_opcode_repeat:                                                                               \
+            _M_handle_repeat(mode, state);                                                                   \
+            break;                                                                                           \
+        case _S_opcode_subexpr_begin:                                                                        \
+            _M_handle_subexpr_begin(mode, state);                                                            \
+            break;                                                                                           \
+        case _S_opcode_subexpr_end:                                                                          \
+            _M_handle_subexpr_end(mode, state);                                                              \
+            break;                                                                                           \
+        case _S_opcode_line_begin_assertion:                                                                 \
+            _M_handle_line_begin_assertion(mode, state);                                                     \
+            break;                                                                                           \
+        case _S_opcode_line_end_assertion:                                                                   \
+            _M_handle_line_end_assertion(mode, state);                                                       \
+            break;                                                                                           \
+        case _S_opcode_word_boundary:                                                                        \
+            _M_handle_word_boundary(mode, state);                                                            \
+            break;                                                                                           \
+        case _S_opcode_subexpr_lookahead:                                                                    \
+            budget.spend(static_cast<std::int64_t>(_M_nfa.size()));                                          \
+            _M_handle_subexpr_lookahead(mode, state);                                                        \
+            break;                                                                                           \
+        case _S_opcode_match:                                                                                \
+            _M_handle_match(mode, state);                                                                    \
+            break;                                                                                           \
+        case _S_opcode_backref:                                                                              \
+            _M_handle_backref(mode, state);                                                                  \
+            break;                                                                                           \
+        case _S_opcode_accept:                                                                               \
+            _M_handle_accept(mode, state);                                                                   \
+            break;                                                                                           \
+        case _S_opcode_alternative:                                                                          \
+            _M_handle_alternative(mode, state);                                                              \
+            break;                                                                                           \
+        default:                                                                                             \
+            break;                                                                                           \
+        }                                                                                                    \
     }
-}
+
+REGEX_CHARGED_DFS(char)
+REGEX_CHARGED_DFS(wchar_t)

@@ -124,68 +124,72 @@ private:
 // of the active budget on every comparison and copy; its budget must outlive
 // it. An iterator without a position (default-constructed, as the facility
 // copies when it sizes its results) spends nothing.
-class counting_iterator {
+template <class C>
+class basic_counting_iterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
-    using value_type = char;
+    using value_type = C;
     using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
+    using pointer = const C*;
+    using reference = const C&;
 
-    counting_iterator() = default;
-    explicit counting_iterator(const char* p) : p_(p) {}
+    basic_counting_iterator() = default;
+    explicit basic_counting_iterator(const C* p) : p_(p) {}
 
-    counting_iterator(const counting_iterator& o) : p_(o.p_) { spend(); }
-    counting_iterator& operator=(const counting_iterator&) = default;
+    basic_counting_iterator(const basic_counting_iterator& o) : p_(o.p_) { spend(); }
+    basic_counting_iterator& operator=(const basic_counting_iterator&) = default;
 
     reference operator*() const { return *p_; }
     reference operator[](difference_type n) const { return p_[n]; }
 
-    counting_iterator& operator++()
+    basic_counting_iterator& operator++()
     {
         ++p_;
         return *this;
     }
-    counting_iterator operator++(int)
+    basic_counting_iterator operator++(int)
     {
-        counting_iterator old = *this;
+        basic_counting_iterator old = *this;
         ++*this;
         return old;
     }
-    counting_iterator& operator--()
+    basic_counting_iterator& operator--()
     {
         --p_;
         return *this;
     }
-    counting_iterator operator--(int)
+    basic_counting_iterator operator--(int)
     {
-        counting_iterator old = *this;
+        basic_counting_iterator old = *this;
         --*this;
         return old;
     }
-    counting_iterator& operator+=(difference_type n)
+    basic_counting_iterator& operator+=(difference_type n)
     {
         p_ += n;
         return *this;
     }
-    counting_iterator& operator-=(difference_type n) { return *this += -n; }
-    friend counting_iterator operator+(counting_iterator i, difference_type n) { return i += n; }
-    friend counting_iterator operator+(difference_type n, counting_iterator i) { return i += n; }
-    friend counting_iterator operator-(counting_iterator i, difference_type n) { return i -= n; }
-    friend difference_type operator-(const counting_iterator& a, const counting_iterator& b) { return a.p_ - b.p_; }
+    basic_counting_iterator& operator-=(difference_type n) { return *this += -n; }
+    friend basic_counting_iterator operator+(basic_counting_iterator i, difference_type n) { return i += n; }
+    friend basic_counting_iterator operator+(difference_type n, basic_counting_iterator i) { return i += n; }
+    friend basic_counting_iterator operator-(basic_counting_iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const basic_counting_iterator& a, const basic_counting_iterator& b)
+    {
+        return a.p_ - b.p_;
+    }
 
-    friend bool operator==(const counting_iterator& a, const counting_iterator& b)
+    friend bool operator==(const basic_counting_iterator& a, const basic_counting_iterator& b)
     {
         a.spend();
         return a.p_ == b.p_;
     }
-    friend auto operator<=>(const counting_iterator& a, const counting_iterator& b)
+    friend auto operator<=>(const basic_counting_iterator& a, const basic_counting_iterator& b)
     {
         a.spend();
         return a.p_ <=> b.p_;
     }
 
-    const char* base() const { return p_; }
+    const C* base() const { return p_; }
 
 private:
     void spend() const
@@ -194,19 +198,25 @@ private:
             StepBudget::active().spend();
     }
 
-    const char* p_ = nullptr;
+    const C* p_ = nullptr;
 };
+
+using counting_iterator = basic_counting_iterator<char>;
 
 }  // namespace regex
 
-// The facility's matcher over counting_iterator visits every state through
+// The facility's matcher over counting iterators visits every state through
 // this one member, which spends a step of the active budget before passing
 // the state on (regex/step_budget.cpp). It is declared here, beside the
 // iterator, so that every use of the matcher sees it.
 namespace regex::detail {
-using CountingExecutor = std::__detail::_Executor<counting_iterator, std::allocator<std::sub_match<counting_iterator>>,
-                                                  traits<char>, true>;
+template <class C>
+using CountingExecutor =
+    std::__detail::_Executor<basic_counting_iterator<C>, std::allocator<std::sub_match<basic_counting_iterator<C>>>,
+                             traits<C>, true>;
 }
 
 template <>
-void regex::detail::CountingExecutor::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state);
+void regex::detail::CountingExecutor<char>::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state);
+template <>
+void regex::detail::CountingExecutor<wchar_t>::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state);

@@ -1,11 +1,21 @@
-// The facility's character traits for the add-in's patterns. A byte is a
-// character from 0 to 255, so a bracket range compares its ends and the
-// subject's characters as unsigned: "[a-é]" and "[\x00-\xff]" are ranges in
-// order, where the standard traits of a signed char would refuse them. The
-// classes, the names and everything else are the standard traits'.
+// The facility's character traits for the add-in's patterns.
+//
+// Narrow: a byte is a character from 0 to 255, so a bracket range compares
+// its ends and the subject's characters as unsigned: "[a-é]" and
+// "[\x00-\xff]" are ranges in order, where the standard traits of a signed
+// char would refuse them. The classes, the names and everything else are the
+// standard traits'.
+//
+// Wide: a character is a UTF-16 code unit, as in an ECMAScript engine without
+// the u flag, whatever the platform's wchar_t: \d and \w are ASCII, \s is
+// ECMAScript's white space and line terminators, and the named classes of
+// bracket expressions are ASCII too. They never ask the platform's C
+// run-time, whose wide classes differ from one platform to the next.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "regex/facility.h"
 
@@ -25,14 +35,51 @@ public:
     }
 };
 
-using Regex = std::basic_regex<char, traits<char>>;
+template <>
+class traits<wchar_t> : public std::regex_traits<wchar_t> {
+public:
+    // One bit a class.
+    using char_class_type = std::uint32_t;
+
+    template <class It>
+    string_type transform(It first, It last) const
+    {
+        return string_type(first, last);
+    }
+
+    // The class of a name ("d", "w", "s" and the POSIX names), in any case
+    // ("S" is asked for "\S"); 0 for none.
+    template <class It>
+    char_class_type lookup_classname(It first, It last, bool = false) const
+    {
+        char name[8];
+        std::size_t length = 0;
+        for (; first != last; ++first) {
+            if (length == sizeof name || static_cast<std::uint32_t>(*first) > 0x7F)
+                return 0;
+            const char c = static_cast<char>(*first);
+            name[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return class_named(std::string_view(name, length));
+    }
+
+    bool isctype(wchar_t c, char_class_type classes) const;
+
+private:
+    static char_class_type class_named(std::string_view name);
+};
+
+template <class C>
+using BasicRegex = std::basic_regex<C, traits<C>>;
+using Regex = BasicRegex<char>;
+using WideRegex = BasicRegex<wchar_t>;
 
 }  // namespace regex
 
 // The facility builds and applies bracket ranges through these two members;
-// their comparisons are unsigned for the add-in's traits (regex/traits.cpp).
-// They are declared here, beside the traits, so that every pattern compiled
-// with them sees it.
+// their comparisons are unsigned for the add-in's narrow traits
+// (regex/traits.cpp). They are declared here, beside the traits, so that every
+// pattern compiled with them sees it.
 template <>
 void std::__detail::_BracketMatcher<regex::traits<char>, false, false>::_M_make_range(char first, char last);
 template <>

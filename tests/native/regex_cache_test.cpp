@@ -9,7 +9,7 @@ namespace {
 
 TEST(PatternCache, CompilesEachPatternOnceWhileItStays)
 {
-    regex::PatternCache cache(2);
+    regex::PatternCache<char> cache(2);
     const regex::Regex& first = cache.compiled("a+");
     EXPECT_EQ(&cache.compiled("a+"), &first);
     cache.compiled("b+");
@@ -20,7 +20,7 @@ TEST(PatternCache, CompilesEachPatternOnceWhileItStays)
 
 TEST(PatternCache, EvictsTheLeastRecentlyUsedPattern)
 {
-    regex::PatternCache cache(2);
+    regex::PatternCache<char> cache(2);
     cache.compiled("a");
     cache.compiled("b");
     cache.compiled("a");
@@ -35,16 +35,16 @@ TEST(PatternCache, EvictsTheLeastRecentlyUsedPattern)
 
 TEST(PatternCache, NeverHoldsMoreThanItsCapacity)
 {
-    regex::PatternCache cache;
+    regex::PatternCache<char> cache;
     for (int i = 0; i < 200; ++i)
         cache.compiled("x" + std::to_string(i));
-    EXPECT_EQ(cache.size(), regex::PatternCache::default_capacity);
+    EXPECT_EQ(cache.size(), regex::PatternCache<char>::default_capacity);
     EXPECT_EQ(cache.size(), 64u);
 }
 
 TEST(PatternCache, InvalidPatternFailsEveryTimeAndIsNeverKept)
 {
-    regex::PatternCache cache(2);
+    regex::PatternCache<char> cache(2);
     cache.compiled("a");
     for (int i = 0; i < 3; ++i)
         EXPECT_THROW(cache.compiled("("), std::regex_error);
@@ -56,7 +56,7 @@ TEST(PatternCache, InvalidPatternFailsEveryTimeAndIsNeverKept)
 
 TEST(PatternCache, PatternsDifferingOnlyInCaseAreDistinct)
 {
-    regex::PatternCache cache;
+    regex::PatternCache<char> cache;
     EXPECT_TRUE(std::regex_match("abc", cache.compiled("abc")));
     EXPECT_FALSE(std::regex_match("abc", cache.compiled("ABC")));
     EXPECT_EQ(cache.compilations(), 2u);
