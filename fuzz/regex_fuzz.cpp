@@ -1,9 +1,10 @@
 // libFuzzer target over the three worksheet functions: an input is Flags, a
 // step budget, then pattern, subject and replacement separated by NUL bytes,
 // each cut to Excel's 255 characters. Every input runs through the operations
-// under a small budget drawn from the input, so that the budget runs out at
-// arbitrary points inside the facility, and then through the exported
-// procedures (cache, budget, results, alerts through the fake platform).
+// of both widths (the wide ones on the fields read as UTF-16) under a small
+// budget drawn from the input, so that the budget runs out at arbitrary
+// points inside the facility, and then through the exported procedures
+// (cache, budget, results, alerts through the fake platform).
 // The exports spend the add-in's own budget of 10 million steps, which takes
 // the instrumented build seconds, so they run only on the inputs whose
 // operations all finished within the small budget: they spend no more there.
@@ -81,23 +82,42 @@ bool under_small_budget(const Input& in, Operation operation)
     return finished;
 }
 
+// A field's bytes as UTF-16 code units for the wide operations: a byte below
+// 0xC0 is the unit of that number, and a byte from 0xC0 on gives the unit's
+// high six bits, the byte after it the low eight, so that every part of the
+// range, surrogates included, is reached.
+std::wstring wide(const std::string& bytes)
+{
+    std::wstring units;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0xC0 || i + 1 == bytes.size())
+            units += static_cast<wchar_t>(b);
+        else
+            units += static_cast<wchar_t>((b & 0x3F) << 10 | static_cast<unsigned char>(bytes[++i]));
+    }
+    return units;
+}
+
 // Whether every operation finished within the input's budget (an invalid
 // pattern runs none).
-bool through_operations(const Input& in)
+template <class C>
+bool through_operations(const Input& in, const std::basic_string<C>& pattern, const std::basic_string<C>& subject,
+                        const std::basic_string<C>& format)
 {
-    const regex::Regex* compiled = nullptr;
+    const regex::BasicRegex<C>* compiled = nullptr;
     try {
-        compiled = &regex::pattern_cache().compiled(in.pattern);
+        compiled = &regex::pattern_cache<C>().compiled(pattern);
     }
     catch (const std::regex_error&) {
         return true;
     }
     bool finished =
-        under_small_budget(in, [&](regex::Bounded& w) { regex::matches(w, in.subject, *compiled, in.flags); });
+        under_small_budget(in, [&](regex::Bounded& w) { regex::matches(w, subject, *compiled, in.flags); });
     finished &= under_small_budget(
-        in, [&](regex::Bounded& w) { regex::replaced(w, in.subject, *compiled, in.format.c_str(), in.flags); });
+        in, [&](regex::Bounded& w) { regex::replaced(w, subject, *compiled, format.c_str(), in.flags); });
     finished &= under_small_budget(in, [&](regex::Bounded& w) {
-        auto mr = regex::first_match(w, in.subject, *compiled, in.flags);
+        auto mr = regex::first_match(w, subject, *compiled, in.flags);
         for (std::size_t i = 0; i < mr.size(); ++i)
             regex::text(mr[i]);
     });
@@ -111,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake::reset();
     lumo_alert_level |= LUMO_ALERT_ERROR;
     const Input in = parse(data, size);
-    if (through_operations(in))
+    through_operations(in, wide(in.pattern), wide(in.subject), wide(in.format));
+    if (through_operations(in, in.pattern, in.subject, in.format))
         through_exports(in);
     return 0;
 }
