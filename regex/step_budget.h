@@ -40,9 +40,8 @@ public:
     // second (BENCHMARKS.md, bench/regex_limits.cpp).
     static constexpr std::int64_t default_steps = 10'000'000;
     // Stack bytes the facility may use below the budget's own frame. Ordinary
-    // patterns need up to 64 KB on a 255-character subject in the 32-bit
-    // add-in (93 KB in a 64-bit build); Excel's main thread has 1 MB for
-    // everything.
+    // patterns need up to 69 KB on a 255-character subject in the 32-bit
+    // add-in; Excel's main thread has 1 MB for everything.
     static constexpr std::ptrdiff_t default_depth = 256 * 1024;
 
     explicit StepBudget(std::int64_t steps = default_steps, std::ptrdiff_t depth = default_depth)

@@ -13,6 +13,7 @@
 // run-time, whose wide classes differ from one platform to the next.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,27 +26,13 @@ template <class C>
 class traits;
 
 template <>
-class traits<char> : public std::regex_traits<char> {
-public:
-    // Back-references compare the text itself, as with the standard traits.
-    template <class It>
-    string_type transform(It first, It last) const
-    {
-        return string_type(first, last);
-    }
-};
+class traits<char> : public std::regex_traits<char> {};
 
 template <>
 class traits<wchar_t> : public std::regex_traits<wchar_t> {
 public:
     // One bit a class.
     using char_class_type = std::uint32_t;
-
-    template <class It>
-    string_type transform(It first, It last) const
-    {
-        return string_type(first, last);
-    }
 
     // The class of a name ("d", "w", "s" and the POSIX names), in any case
     // ("S" is asked for "\S"); 0 for none.
@@ -75,6 +62,25 @@ using Regex = BasicRegex<char>;
 using WideRegex = BasicRegex<wchar_t>;
 
 }  // namespace regex
+
+// A back-reference compares the text itself, character by character, as the
+// facility does for the standard traits; left to its general form, it would
+// compare two strings built from the texts on every attempt.
+template <class BiIter, class C>
+struct std::__detail::_Backref_matcher<BiIter, regex::traits<C>> {
+    _Backref_matcher(bool icase, const ::regex::traits<C>& traits) : icase_(icase), traits_(traits) {}
+
+    bool _M_apply(BiIter expected_first, BiIter expected_last, BiIter actual_first, BiIter actual_last) const
+    {
+        if (!icase_)
+            return std::equal(expected_first, expected_last, actual_first, actual_last);
+        return std::equal(expected_first, expected_last, actual_first, actual_last,
+                          [this](C a, C b) { return traits_.translate_nocase(a) == traits_.translate_nocase(b); });
+    }
+
+    bool icase_;
+    const ::regex::traits<C>& traits_;
+};
 
 // The facility builds and applies bracket ranges through these two members;
 // their comparisons are unsigned for the add-in's narrow traits

@@ -72,7 +72,7 @@ std::string units(const std::u16string& text)
     return out;
 }
 
-std::u16string narrowed(const std::wstring& text)
+std::u16string code_units(const std::wstring& text)
 {
     return std::u16string(text.begin(), text.end());
 }
@@ -82,7 +82,7 @@ TEST(WidePatterns, AgreeWithAnECMAScriptEngine)
     for (const UnicodeCase& c : unicode_cases) {
         std::u16string actual;
         try {
-            actual = narrowed(result(c));
+            actual = code_units(result(c));
         }
         catch (const std::exception& e) {
             ADD_FAILURE() << c.kind << " " << units(c.pattern) << "on " << units(c.subject) << ": " << e.what();
