@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "lumo/ensure.h"
@@ -93,11 +94,36 @@ bool is_macro_type(const X& element, int n)
     return (element.xltype == xltypeNum && element.val.num == n) || (element.xltype == xltypeInt && element.val.w == n);
 }
 
+// A text of a description: of the description's width, or, for a wide
+// description, narrow text taken byte for byte as Latin-1, so that one table
+// of ASCII texts can describe a function in both widths.
+template <class X>
+class DescriptionText {
+public:
+    using xchar = typename traits<X>::xchar;
+
+    DescriptionText(const xchar* text) : text_(text) {}
+
+    template <class C>
+        requires(std::is_same_v<C, char> && !std::is_same_v<xchar, char>)
+    DescriptionText(const C* narrow)
+    {
+        for (; *narrow; ++narrow)
+            text_.push_back(static_cast<xchar>(static_cast<unsigned char>(*narrow)));
+    }
+
+    const xchar* c_str() const { return text_.c_str(); }
+
+private:
+    std::basic_string<xchar> text_;
+};
+
 template <class X>
 class XArgs {
 public:
     using xchar = typename traits<X>::xchar;
     using string = std::basic_string<xchar>;
+    using Text = DescriptionText<X>;
 
     struct Argument {
         XOPER<X> type;
@@ -106,73 +132,85 @@ public:
     };
 
     // A worksheet function: its return type, exported procedure and name.
-    XArgs(const xchar* type, const xchar* procedure, const xchar* function_text)
+    XArgs(const Text& type, const Text& procedure, const Text& function_text)
     {
         guard([&] {
             arg_ = XOPER<X>(1, 10);
-            arg_[1] = procedure;
-            arg_[2] = type;
-            arg_[3] = function_text;
+            arg_[1] = procedure.c_str();
+            arg_[2] = type.c_str();
+            arg_[3] = function_text.c_str();
             arg_[4] = empty;
             arg_[5] = 1.0;
         });
     }
 
     // A macro command: its exported procedure and name.
-    XArgs(const xchar* procedure, const xchar* command_text)
+    XArgs(const Text& procedure, const Text& command_text)
     {
         guard([&] {
             arg_ = XOPER<X>(1, 6);
-            arg_[1] = procedure;
-            arg_[3] = command_text;
+            arg_[1] = procedure.c_str();
+            arg_[3] = command_text.c_str();
             arg_[5] = 2.0;
         });
     }
 
     // A stand-alone topic: its name, which is also its category.
-    explicit XArgs(const xchar* name)
+    explicit XArgs(const Text& name)
     {
         guard([&] {
             arg_ = XOPER<X>(1, 7);
             arg_[5] = -1.0;
-            arg_[6] = name;
-            topic_id_ = topic_hash(std::basic_string_view<xchar>(name));
+            arg_[6] = name.c_str();
+            topic_id_ = topic_hash(std::basic_string_view<xchar>(name.c_str()));
         });
     }
 
     // Declares the next argument: its type letters join the type text, its
     // name the argument text, and its help becomes the next element.
-    XArgs& AddArg(const xchar* type, const xchar* name, const xchar* help)
+    XArgs& AddArg(const Text& type, const Text& name, const Text& help)
     {
         guard([&] {
-            arg_[2].append(type);
+            ensure(!thread_safe_);
+            arg_[2].append(type.c_str());
             if (static_cast<double>(arg_[4]) != 0)
                 arg_[4].append(separator);
-            arg_[4].append(name);
-            arg_.push_back(XOPER<X>(help));
-            args_.push_back({type, name, help});
+            arg_[4].append(name.c_str());
+            arg_.push_back(XOPER<X>(help.c_str()));
+            args_.push_back({type.c_str(), name.c_str(), help.c_str()});
         });
         return *this;
     }
 
-    XArgs& Category(const xchar* category)
+    // Marks a worksheet function that Excel may call on several threads at
+    // once; it follows the arguments, as the mark ends the type text.
+    XArgs& ThreadSafe()
     {
-        guard([&] { arg_[6] = category; });
+        guard([&] {
+            arg_[2].append(thread_safe_mark);
+            thread_safe_ = true;
+        });
         return *this;
     }
 
-    XArgs& FunctionHelp(const xchar* help)
+    XArgs& Category(const Text& category)
     {
-        guard([&] { arg_[9] = help; });
+        guard([&] { arg_[6] = category.c_str(); });
+        return *this;
+    }
+
+    XArgs& FunctionHelp(const Text& help)
+    {
+        guard([&] { arg_[9] = help.c_str(); });
         return *this;
     }
 
     // Sets both documentation texts; the first call gives a function its topic.
-    XArgs& Documentation(const xchar* text, const xchar* related)
+    XArgs& Documentation(const Text& text, const Text& related)
     {
         guard([&] {
-            documentation_ = text;
-            related_topics_ = related;
+            documentation_ = text.c_str();
+            related_topics_ = related.c_str();
             if (topic_id_ == 0)
                 topic_id_ = topic_hash(lumo::text_view(arg_[3]));
         });
@@ -226,6 +264,7 @@ public:
 private:
     static constexpr xchar empty[] = {0};
     static constexpr xchar separator[] = {',', ' ', 0};
+    static constexpr xchar thread_safe_mark[] = {'$', 0};
 
     // The compiled help file beside the add-in, "!" and the topic id.
     XOPER<X> help_topic(const XOPER<X>& module) const
@@ -255,6 +294,7 @@ private:
     string documentation_;
     string related_topics_;
     std::uint32_t topic_id_ = 0;
+    bool thread_safe_ = false;
     std::string build_failure_;
 };
 

@@ -27,6 +27,15 @@ bool has_wide_interface()
     return lumo::platform::xlcallver() >= excel2007;
 }
 
+// From Excel 2007 on, with the wide callback at hand, a function with a wide
+// twin is registered in its wide form only: registered in both, it would be
+// listed twice in the function wizard, and which of the two a formula calls
+// is not documented. Otherwise every narrow description is registered.
+bool registers_wide()
+{
+    return has_wide_interface() && lumo::has_wide_callback();
+}
+
 int report(const char* what)
 {
     try {
@@ -63,8 +72,9 @@ extern "C" int LUMO_STDCALL xlAutoOpen()
 {
     return entry_point([] {
         ensure(Auto<Open>::Call());
-        ensure(AddIn::Register());
-        if (has_wide_interface())
+        const bool wide = registers_wide();
+        ensure(AddIn::Register(wide));
+        if (wide)
             ensure(AddIn12::Register());
         ensure(Auto<OpenAfter>::Call());
     });
@@ -84,9 +94,10 @@ extern "C" int LUMO_STDCALL xlAutoRemove()
 {
     return entry_point([] {
         ensure(Auto<RemoveBefore>::Call());
-        if (has_wide_interface())
+        const bool wide = registers_wide();
+        if (wide)
             ensure(AddIn12::Unregister());
-        ensure(AddIn::Unregister());
+        ensure(AddIn::Unregister(wide));
         ensure(Auto<Remove>::Call());
     });
 }

@@ -2,6 +2,9 @@
 // Excel and unregistering them.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "lumo/args.h"
@@ -67,6 +70,21 @@ XOPER<X> Unregister(const XArgs<X>& args)
 
 struct framework_command {};
 
+// Whether two descriptions of either width name the same worksheet function
+// or command.
+template <class X, class Y>
+bool same_function(const XArgs<X>& a, const XArgs<Y>& b)
+{
+    if (!registers_with_excel(a) || !registers_with_excel(b))
+        return false;
+    auto s = text_view(a[3]);
+    auto t = text_view(b[3]);
+    return std::equal(s.begin(), s.end(), t.begin(), t.end(), [](auto c, auto d) {
+        return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<decltype(c)>>(c)) ==
+               static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<decltype(d)>>(d));
+    });
+}
+
 }  // namespace lumo
 
 // Owns one description and enters it in the list of its width at construction;
@@ -98,11 +116,15 @@ public:
         return list;
     }
 
-    // Registers every description in list order; 0 at the first failure.
-    static int Register()
+    // Registers every description in list order but those that have a twin in
+    // the other width's list, when twins are left to the other width; 0 at the
+    // first failure.
+    static int Register(bool leave_twins = false)
     {
         std::vector<lumo::XArgs<X>*> snapshot = List();
         for (lumo::XArgs<X>* args : snapshot) {
+            if (leave_twins && has_twin(*args))
+                continue;
             if (static_cast<double>(lumo::Register(*args)) == 0)
                 return 0;
         }
@@ -110,13 +132,24 @@ public:
     }
 
     // Unregisters what Register registers, in list order; 0 at the first failure.
-    static int Unregister()
+    static int Unregister(bool leave_twins = false)
     {
         for (lumo::XArgs<X>* args : List()) {
+            if (leave_twins && has_twin(*args))
+                continue;
             if (lumo::registers_with_excel(*args) && static_cast<double>(lumo::Unregister(*args)) == 0)
                 return 0;
         }
         return 1;
+    }
+
+    // Whether the other width describes the same function.
+    static bool has_twin(const lumo::XArgs<X>& args)
+    {
+        using Other = std::conditional_t<std::is_same_v<X, XLOPER>, XLOPER12, XLOPER>;
+        const auto& others = XAddIn<Other>::List();
+        return std::any_of(others.begin(), others.end(),
+                           [&](const lumo::XArgs<Other>* other) { return lumo::same_function(args, *other); });
     }
 
 private:

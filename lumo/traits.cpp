@@ -10,7 +10,9 @@ namespace lumo {
 namespace {
 
 // The host executable and its wide callback, found on the first wide call that
-// succeeds. Excel calls the add-in on its main thread only, so no lock.
+// succeeds. Registration asks for it on Excel's main thread while the add-in
+// opens, before any calculation thread calls the add-in; the thread-safe
+// functions make no calls back into Excel, so no lock.
 struct WideCallCache {
     void* module = nullptr;
     MdCallBack12Proc callback = nullptr;
@@ -43,6 +45,11 @@ int call_listed(int xlfn, X* result, std::initializer_list<X*> opers)
 }
 
 }  // namespace
+
+bool has_wide_callback()
+{
+    return wide_callback() != nullptr;
+}
 
 int traits<XLOPER>::Excelv(int xlfn, XLOPER* result, int count, XLOPER** opers)
 {

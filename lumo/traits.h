@@ -71,4 +71,7 @@ struct traits<XLOPER12> {
     static int Excel(int xlfn, XLOPER12* result, std::initializer_list<XLOPER12*> opers);
 };
 
+// Whether the host has the wide callback (Excel 2007 and later).
+bool has_wide_callback();
+
 }  // namespace lumo

@@ -32,7 +32,7 @@ public:
     template <class C>
     iterator<C> at(const C* p)
     {
-        return iterator<C>(p);
+        return iterator<C>(p, budget_);
     }
     const StepBudget& budget() const { return budget_; }
 

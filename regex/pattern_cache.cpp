@@ -1,36 +1,104 @@
 #include "regex/pattern_cache.h"
 
+#include <algorithm>
+#include <locale>
+#include <mutex>
+#include <shared_mutex>
+
 #include "regex/pattern_numbers.h"
 
 namespace regex {
 
-template <class C>
-const BasicRegex<C>& PatternCache<C>::compiled(std::basic_string_view<C> pattern)
+namespace {
+
+// The narrow ctype facet fills its table of narrowed characters lazily, one
+// character at a time, as patterns are compiled: compiled on several threads
+// at once, they would write it together. Filled once, here, while the module
+// loads, it is only ever read.
+bool fill_narrow_table()
 {
-    // Down a column every call has the same pattern: the most recent one
-    // answers without hashing.
-    if (!entries_.empty() && entries_.front().pattern == pattern)
-        return entries_.front().compiled;
-    if (auto hit = index_.find(pattern); hit != index_.end()) {
-        entries_.splice(entries_.begin(), entries_, hit->second);
-        return hit->second->compiled;
+    const auto& ctype = std::use_facet<std::ctype<char>>(std::locale());
+    char all[256];
+    char narrowed[256];
+    for (int c = 0; c < 256; ++c)
+        all[c] = static_cast<char>(c);
+    ctype.narrow(all, all + 256, '\0', narrowed);
+    return true;
+}
+
+const bool narrow_table_filled = fill_narrow_table();
+
+}  // namespace
+
+template <class C>
+typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_view<C> pattern)
+{
+    {
+        std::shared_lock lock(mutex_);
+        if (const Entry* entry = find(pattern)) {
+            touch(*entry);
+            return entry->compiled;
+        }
     }
-    ++compilations_;
+    compilations_.fetch_add(1, std::memory_order_relaxed);
     check_pattern_numbers(pattern);
-    BasicRegex<C> fresh(pattern.begin(), pattern.end(), BasicRegex<C>::ECMAScript);
-    if (entries_.size() == capacity_) {
-        index_.erase(entries_.back().pattern);
-        entries_.pop_back();
+    auto fresh = std::make_shared<const BasicRegex<C>>(pattern.begin(), pattern.end(), BasicRegex<C>::ECMAScript);
+    std::unique_lock lock(mutex_);
+    // Another thread may have compiled the same pattern meanwhile.
+    if (const Entry* entry = find(pattern))
+        return entry->compiled;
+    return insert(pattern, std::move(fresh)).compiled;
+}
+
+template <class C>
+std::size_t PatternCache<C>::size() const
+{
+    std::shared_lock lock(mutex_);
+    return entries_.size();
+}
+
+template <class C>
+const typename PatternCache<C>::Entry* PatternCache<C>::find(std::basic_string_view<C> pattern) const
+{
+    const auto* recent = recent_.load(std::memory_order_relaxed);
+    if (recent && recent->first == pattern)
+        return &recent->second;
+    auto hit = entries_.find(pattern);
+    if (hit == entries_.end())
+        return nullptr;
+    recent_.store(&*hit, std::memory_order_relaxed);
+    return &hit->second;
+}
+
+// An entry used since the latest miss stamps itself just after that miss's
+// entry; it writes only when its stamp changes, so threads hitting one entry
+// between misses do not fight over its cache line. Entries used between the
+// same two misses are equally recent.
+template <class C>
+void PatternCache<C>::touch(const Entry& entry) const
+{
+    const std::uint64_t stamp = 2 * misses_ + 1;
+    if (entry.used.load(std::memory_order_relaxed) != stamp)
+        const_cast<Entry&>(entry).used.store(stamp, std::memory_order_relaxed);
+}
+
+template <class C>
+const typename PatternCache<C>::Entry& PatternCache<C>::insert(std::basic_string_view<C> pattern, Compiled compiled)
+{
+    ++misses_;
+    if (entries_.size() >= capacity_) {
+        auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+            return a.second.used.load(std::memory_order_relaxed) < b.second.used.load(std::memory_order_relaxed);
+        });
+        if (recent_.load(std::memory_order_relaxed) == &*oldest)
+            recent_.store(nullptr, std::memory_order_relaxed);
+        entries_.erase(oldest);
     }
-    entries_.push_front({std::basic_string<C>(pattern), std::move(fresh)});
-    try {
-        index_.emplace(entries_.front().pattern, entries_.begin());
-    }
-    catch (...) {
-        entries_.pop_front();
-        throw;
-    }
-    return entries_.front().compiled;
+    auto [inserted, fresh] = entries_.try_emplace(std::basic_string<C>(pattern));
+    inserted->second.compiled = std::move(compiled);
+    inserted->second.used.store(2 * misses_, std::memory_order_relaxed);
+    recent_.store(&*inserted, std::memory_order_relaxed);
+    return inserted->second;
 }
 
 template <class C>

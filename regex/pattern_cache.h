@@ -3,49 +3,79 @@
 // pattern costs a hundred times more than matching a cell with it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <list>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "lumo/utility/shared_mutex.h"
 #include "regex/traits.h"
 
 namespace regex {
 
 // The most recently used patterns of one character type, compiled with the
-// ECMAScript grammar. Excel calls the add-in on its main thread only (no
-// function is registered thread-safe), so the cache has no lock.
+// ECMAScript grammar, for every calculation thread at once. Looking a pattern
+// up takes the lock shared, so threads that hit the cache do not wait for one
+// another; each caller holds its own reference to what it matches with, so
+// nobody waits for a match to end either, and a pattern evicted while in use
+// lives on until its last caller is done. Patterns are compiled outside the
+// lock.
 template <class C>
 class PatternCache {
 public:
     static constexpr std::size_t default_capacity = 64;
+
+    using Compiled = std::shared_ptr<const BasicRegex<C>>;
 
     explicit PatternCache(std::size_t capacity = default_capacity) : capacity_(capacity) {}
 
     PatternCache(const PatternCache&) = delete;
     PatternCache& operator=(const PatternCache&) = delete;
 
-    // The compiled pattern, valid until the next call. An invalid pattern
-    // fails with the facility's regex_error every time and is never kept.
-    const BasicRegex<C>& compiled(std::basic_string_view<C> pattern);
+    // The compiled pattern. An invalid pattern fails with the facility's
+    // regex_error every time and is never kept.
+    Compiled compiled(std::basic_string_view<C> pattern);
 
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const;
     // Patterns compiled since construction: misses, including invalid ones.
-    std::size_t compilations() const { return compilations_; }
+    std::size_t compilations() const { return compilations_.load(std::memory_order_relaxed); }
 
 private:
-    struct Entry {
-        std::basic_string<C> pattern;
-        BasicRegex<C> compiled;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::basic_string_view<C> text) const
+        {
+            return std::hash<std::basic_string_view<C>>()(text);
+        }
     };
 
+    struct Entry {
+        Compiled compiled;
+        // When the entry was last used, counted in misses (regex/pattern_cache.cpp):
+        // the entry with the smallest goes first.
+        std::atomic<std::uint64_t> used{0};
+    };
+
+    using Map = std::unordered_map<std::basic_string<C>, Entry, Hash, std::equal_to<>>;
+
+    // Under the lock, shared or not.
+    const Entry* find(std::basic_string_view<C> pattern) const;
+    void touch(const Entry& entry) const;
+    // Under the exclusive lock.
+    const Entry& insert(std::basic_string_view<C> pattern, Compiled compiled);
+
     std::size_t capacity_;
-    std::size_t compilations_ = 0;
-    // Most recently used first.
-    std::list<Entry> entries_;
-    // Keys view the patterns held by the entries.
-    std::unordered_map<std::basic_string_view<C>, typename std::list<Entry>::iterator> index_;
+    std::atomic<std::size_t> compilations_{0};
+    mutable lumo::SharedMutex mutex_;
+    Map entries_;
+    // Down a column every call has the same pattern: the most recent one
+    // answers without hashing.
+    mutable std::atomic<const typename Map::value_type*> recent_{nullptr};
+    // Changed under the exclusive lock only.
+    std::uint64_t misses_ = 0;
 };
 
 // The cache that the worksheet functions of one width share.

@@ -1,32 +1,43 @@
-// The regex add-in: its eighteen descriptions, each beside the procedure it
-// describes, in the order in which they enter the add-in list (one
+// The regex add-in: its descriptions, each beside the procedures it
+// describes, in the order in which they enter the add-in lists (one
 // translation unit, so construction follows this order; the framework's own
 // commands follow them whichever unit is initialised first): the "Regex
 // Format" topic, the thirteen flag constants, the "Regex" topic, then
 // REGEX.MATCH, REGEX.REPLACE and REGEX.SEARCH.
 //
-// Every result lives in a function-local static until the next call of the
-// same function, since Excel reads it after the call returns. A failure is
-// reported through the error alert and answered with a failure value; nothing
-// escapes to Excel.
+// Each function and constant has a procedure of each width, described by one
+// declaration for both. The narrow ones take texts and numbers, run on
+// Excel's main thread and keep each result in a function-local static until
+// the next call. The wide twins take values, are thread-safe, read texts of
+// up to 32,767 UTF-16 characters and hand each result over on its own
+// (lumo/returned.h). A failure is reported through the error alert and
+// answered with a failure value; nothing escapes to Excel.
 #include "regex/regex.h"
 
 #include <string>
+#include <type_traits>
 
 #include "lumo/alert.h"
 #include "lumo/args.h"
+#include "lumo/arguments.h"
 #include "lumo/ensure.h"
 #include "lumo/register.h"
+#include "lumo/returned.h"
 #include "regex/documentation.h"
+#include "regex/engine_texts.h"
 #include "regex/flags.h"
-#include "regex/operations.h"
-#include "regex/pattern_cache.h"
+#include "regex/functions.h"
 
 using lumo::limits;
+using regex::Stack;
 
 namespace {
 
-using Args = lumo::XArgs<XLOPER>;
+template <class X>
+using Args = lumo::XArgs<X>;
+
+template <class X>
+constexpr bool wide = std::is_same_v<X, XLOPER12>;
 
 // Reports the failure being handled.
 void report_failure() noexcept
@@ -45,34 +56,91 @@ void report_failure() noexcept
     }
 }
 
-const regex::Regex& compiled(const char* pattern)
+// A wide twin's answer: the body's result; the error an argument answers; or,
+// after the alert, the function's failure value.
+template <class Body, class Failure>
+XLOPER12* wide_answer(Body body, Failure failure) noexcept
 {
-    return regex::pattern_cache().compiled(pattern);
+    try {
+        return lumo::returned(body());
+    }
+    catch (const lumo::error_answer& e) {
+        return lumo::returned(OPER12(lumo::xlerr{e.code}));
+    }
+    catch (...) {
+        report_failure();
+    }
+    try {
+        return lumo::returned(failure());
+    }
+    catch (...) {
+        return lumo::returned(OPER12(lumo::xlerr{xlerrNum}));
+    }
 }
 
-Args constant(const char* procedure, const char* function_text, const char* help)
+template <class Text>
+using engine_char = typename std::remove_cvref_t<Text>::value_type;
+
+// The procedure exported for each width.
+struct Procedures {
+    const char* narrow;
+    const char* wide;
+};
+
+// The type letters of a description: the narrow procedure's own; every
+// argument and result of a wide twin is a value, and the twin is thread-safe.
+template <class X>
+const char* letters(const char* narrow)
 {
-    return Args("R", procedure, function_text)
-        .Category("Regex Format")
-        .FunctionHelp(help)
-        .Documentation(regex::bitmask_text, "");
+    return wide<X> ? "Q" : narrow;
+}
+
+template <class X>
+Args<X> function(const char* result, Procedures procedures, const char* function_text)
+{
+    return Args<X>(letters<X>(result), wide<X> ? procedures.wide : procedures.narrow, function_text);
+}
+
+template <class X>
+Args<X> finished(Args<X> args)
+{
+    if constexpr (wide<X>)
+        args.ThreadSafe();
+    return args;
+}
+
+template <class X>
+Args<X> constant(Procedures procedures, const char* function_text, const char* help)
+{
+    return finished(function<X>("R", procedures, function_text)
+                        .Category("Regex Format")
+                        .FunctionHelp(help)
+                        .Documentation(regex::bitmask_text, ""));
 }
 
 const char* const flags_help = "are optional flags describing the type of match to perform ";
 
-AddIn regex_format_topic(Args("Regex Format").Documentation(regex::format_text().c_str(), ""));
+AddIn regex_format_topic(Args<XLOPER>("Regex Format").Documentation(regex::format_text().c_str(), ""));
 
 }  // namespace
 
-// A constant function: its number in a static value, and its description.
-#define REGEX_CONSTANT(name, help)                                          \
-    extern "C" OPER* LUMO_STDCALL lumo_##name()                             \
-    {                                                                       \
-        static OPER value(static_cast<double>(regex::name));                \
-        return &value;                                                      \
-    }                                                                       \
-    namespace {                                                             \
-    AddIn name##_description(constant("_lumo_" #name "@0", #name, help));  \
+// A constant function: its number in a static value of each width, and its
+// description.
+#define REGEX_CONSTANT(name, help)                                                     \
+    extern "C" OPER* LUMO_STDCALL lumo_##name()                                        \
+    {                                                                                  \
+        static OPER value(static_cast<double>(regex::name));                           \
+        return &value;                                                                 \
+    }                                                                                  \
+    extern "C" XLOPER12* LUMO_STDCALL lumo_##name##12()                                \
+    {                                                                                  \
+        static const OPER12 value(static_cast<double>(regex::name));                   \
+        return const_cast<OPER12*>(&value);                                            \
+    }                                                                                  \
+    namespace {                                                                        \
+    constexpr Procedures name##_procedures{"_lumo_" #name "@0", "_lumo_" #name "12@0"}; \
+    AddIn name##_description(constant<XLOPER>(name##_procedures, #name, help));        \
+    AddIn12 name##_description12(constant<XLOPER12>(name##_procedures, #name, help));  \
     }
 
 REGEX_CONSTANT(REGEX_FORMAT_DEFAULT, "Use ECMAScript format rules. ")
@@ -97,15 +165,15 @@ REGEX_CONSTANT(REGEX_MATCH_PREV_AVAIL,
 
 namespace {
 
-AddIn regex_topic(Args("Regex").Documentation(regex::overview_text().c_str(), regex::reference_link().c_str()));
+AddIn regex_topic(Args<XLOPER>("Regex").Documentation(regex::overview_text().c_str(),
+                                                      regex::reference_link().c_str()));
 
 }  // namespace
 
 extern "C" std::int16_t LUMO_STDCALL lumo_regex_match(const char* subject, const char* pattern, std::int32_t flags)
 {
     try {
-        regex::Bounded walk;
-        return regex::matches(walk, subject, compiled(pattern), flags);
+        return regex::match<char>(subject, pattern, flags, Stack::caller);
     }
     catch (...) {
         report_failure();
@@ -113,17 +181,41 @@ extern "C" std::int16_t LUMO_STDCALL lumo_regex_match(const char* subject, const
     }
 }
 
+extern "C" XLOPER12* LUMO_STDCALL lumo_regex_match12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags)
+{
+    return wide_answer(
+        [&] {
+            auto s = lumo::text_argument(*subject);
+            auto p = lumo::text_argument(*pattern);
+            auto f = lumo::integer_argument(*flags);
+            return regex::with_engine_texts(
+                [&](const auto& p, const auto& s) {
+                    return OPER12(regex::match<engine_char<decltype(s)>>(s, p, f, Stack::may_move));
+                },
+                p, s);
+        },
+        [] { return OPER12(false); });
+}
+
 namespace {
 
-AddIn regex_match(Args("A", "?lumo_regex_match", "REGEX.MATCH")
-                      .AddArg("C", "Subject", "is the text to be matched")
-                      .AddArg("C", "Pattern", "is the regular expression")
-                      .AddArg("J", "Flags", flags_help)
-                      .Category("Regex")
-                      .FunctionHelp("Returns TRUE if Subject exactly matches Pattern and FALSE if not.")
-                      .Documentation("This function calls <codeInline>regex_match</codeInline> from the C++ standard "
-                                     "library &lt;regex&gt;. ",
-                                     regex::see_also("REGEX.REPLACE", "REGEX.SEARCH").c_str()));
+template <class X>
+Args<X> regex_match_description()
+{
+    return finished(
+        function<X>("A", {"?lumo_regex_match", "?lumo_regex_match12"}, "REGEX.MATCH")
+            .AddArg(letters<X>("C"), "Subject", "is the text to be matched")
+            .AddArg(letters<X>("C"), "Pattern", "is the regular expression")
+            .AddArg(letters<X>("J"), "Flags", flags_help)
+            .Category("Regex")
+            .FunctionHelp("Returns TRUE if Subject exactly matches Pattern and FALSE if not.")
+            .Documentation("This function calls <codeInline>regex_match</codeInline> from the C++ standard "
+                           "library &lt;regex&gt;. ",
+                           regex::see_also("REGEX.REPLACE", "REGEX.SEARCH").c_str()));
+}
+
+AddIn regex_match(regex_match_description<XLOPER>());
+AddIn12 regex_match12(regex_match_description<XLOPER12>());
 
 }  // namespace
 
@@ -132,9 +224,7 @@ extern "C" const char* LUMO_STDCALL lumo_regex_replace(const char* subject, cons
 {
     static std::string result;
     try {
-        regex::Bounded walk;
-        result.clear();
-        regex::replace_into(result, limits<XLOPERX>::maxchars, walk, subject, compiled(pattern), format, flags);
+        regex::replace<char>(result, limits<XLOPERX>::maxchars, subject, pattern, format, flags, Stack::caller);
         ensure(result.size() <= limits<XLOPERX>::maxchars);
     }
     catch (...) {
@@ -144,18 +234,49 @@ extern "C" const char* LUMO_STDCALL lumo_regex_replace(const char* subject, cons
     return result.c_str();
 }
 
+extern "C" XLOPER12* LUMO_STDCALL lumo_regex_replace12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* format,
+                                                       XLOPER12* flags)
+{
+    return wide_answer(
+        [&] {
+            auto s = lumo::text_argument(*subject);
+            auto p = lumo::text_argument(*pattern);
+            auto r = lumo::text_argument(*format);
+            auto f = lumo::integer_argument(*flags);
+            return regex::with_engine_texts(
+                [&](const auto& p, const auto& s, const auto& r) {
+                    std::basic_string<engine_char<decltype(s)>> result;
+                    regex::replace<engine_char<decltype(s)>>(result, limits<XLOPER12>::maxchars, s, p, r.c_str(), f,
+                                                             Stack::may_move);
+                    if (result.size() > limits<XLOPER12>::maxchars)
+                        throw std::length_error("The result is longer than the 32767 characters a cell can hold.");
+                    return regex::text_value<XLOPER12>(result);
+                },
+                p, s, r);
+        },
+        [] { return OPER12(u""); });
+}
+
 namespace {
 
-AddIn regex_replace(Args("C", "?lumo_regex_replace", "REGEX.REPLACE")
-                        .AddArg("C", "Subject", "is the text to be searched")
-                        .AddArg("C", "Pattern", "is the regular expression")
-                        .AddArg("C", "Replace", "is the replacement text ")
-                        .AddArg("J", "Flags", flags_help)
-                        .Category("Regex")
-                        .FunctionHelp("Replace text in Subject matching Pattern.")
-                        .Documentation("This function calls <codeInline>regex_replace</codeInline> from the C++ "
-                                       "standard library &lt;regex&gt;. ",
-                                       regex::see_also("REGEX.MATCH", "REGEX.SEARCH").c_str()));
+template <class X>
+Args<X> regex_replace_description()
+{
+    return finished(
+        function<X>("C", {"?lumo_regex_replace", "?lumo_regex_replace12"}, "REGEX.REPLACE")
+            .AddArg(letters<X>("C"), "Subject", "is the text to be searched")
+            .AddArg(letters<X>("C"), "Pattern", "is the regular expression")
+            .AddArg(letters<X>("C"), "Replace", "is the replacement text ")
+            .AddArg(letters<X>("J"), "Flags", flags_help)
+            .Category("Regex")
+            .FunctionHelp("Replace text in Subject matching Pattern.")
+            .Documentation("This function calls <codeInline>regex_replace</codeInline> from the C++ "
+                           "standard library &lt;regex&gt;. ",
+                           regex::see_also("REGEX.MATCH", "REGEX.SEARCH").c_str()));
+}
+
+AddIn regex_replace(regex_replace_description<XLOPER>());
+AddIn12 regex_replace12(regex_replace_description<XLOPER12>());
 
 }  // namespace
 
@@ -163,20 +284,7 @@ extern "C" OPER* LUMO_STDCALL lumo_regex_search(const char* subject, const char*
 {
     static OPER result;
     try {
-        regex::Bounded walk;
-        auto mr = regex::first_match(walk, subject, compiled(pattern), flags);
-        if (mr.empty()) {
-            result = OPER(lumo::xlerr{xlerrNull});
-        }
-        else if (mr.size() == 1) {
-            result = regex::text(mr[0]).c_str();
-        }
-        else {
-            OPER groups(mr.size() - 1, 1);
-            for (std::size_t i = 1; i < mr.size(); ++i)
-                groups[i - 1] = regex::text(mr[i]).c_str();
-            result = std::move(groups);
-        }
+        result = regex::search<XLOPER, char>(subject, pattern, flags, Stack::caller);
     }
     catch (...) {
         report_failure();
@@ -185,17 +293,41 @@ extern "C" OPER* LUMO_STDCALL lumo_regex_search(const char* subject, const char*
     return &result;
 }
 
+extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags)
+{
+    return wide_answer(
+        [&] {
+            auto s = lumo::text_argument(*subject);
+            auto p = lumo::text_argument(*pattern);
+            auto f = lumo::integer_argument(*flags);
+            return regex::with_engine_texts(
+                [&](const auto& p, const auto& s) {
+                    return regex::search<XLOPER12, engine_char<decltype(s)>>(s, p, f, Stack::may_move);
+                },
+                p, s);
+        },
+        [] { return OPER12(lumo::xlerr{xlerrNA}); });
+}
+
 namespace {
 
-AddIn regex_search(Args("P", "?lumo_regex_search", "REGEX.SEARCH")
-                       .AddArg("C", "Subject", "is the text to be searched")
-                       .AddArg("C", "Pattern", "is the regular expression")
-                       .AddArg("J", "Flags", flags_help)
-                       .Category("Regex")
-                       .FunctionHelp("Return a one column array of results from Subject that match Pattern.")
-                       .Documentation("This function calls <codeInline>regex_search</codeInline> from the C++ "
-                                      "standard library &lt;regex&gt;. If there are no subpatterns it returns the "
-                                      "entire match. If there are submatches, it returns only the submatches. ",
-                                      regex::see_also("REGEX.REPLACE", "REGEX.MATCH").c_str()));
+template <class X>
+Args<X> regex_search_description()
+{
+    return finished(
+        function<X>("P", {"?lumo_regex_search", "?lumo_regex_search12"}, "REGEX.SEARCH")
+            .AddArg(letters<X>("C"), "Subject", "is the text to be searched")
+            .AddArg(letters<X>("C"), "Pattern", "is the regular expression")
+            .AddArg(letters<X>("J"), "Flags", flags_help)
+            .Category("Regex")
+            .FunctionHelp("Return a one column array of results from Subject that match Pattern.")
+            .Documentation("This function calls <codeInline>regex_search</codeInline> from the C++ "
+                           "standard library &lt;regex&gt;. If there are no subpatterns it returns the "
+                           "entire match. If there are submatches, it returns only the submatches. ",
+                           regex::see_also("REGEX.REPLACE", "REGEX.MATCH").c_str()));
+}
+
+AddIn regex_search(regex_search_description<XLOPER>());
+AddIn12 regex_search12(regex_search_description<XLOPER12>());
 
 }  // namespace

@@ -12,7 +12,7 @@ void StepBudget::out_of_steps() const
 
 void StepBudget::out_of_stack() const
 {
-    throw budget_exhausted("The pattern is too complex for this text: matching gave up after using " +
+    throw stack_exhausted("The pattern is too complex for this text: matching gave up after using " +
                            std::to_string(depth_ / 1024) + " KB of stack.");
 }
 
@@ -26,7 +26,7 @@ void StepBudget::out_of_stack() const
     void regex::detail::CountingExecutor<C>::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state)        \
     {                                                                                                        \
         using namespace std::__detail;                                                                       \
-        ::regex::StepBudget& budget = ::regex::StepBudget::active();                                         \
+        ::regex::StepBudget& budget = *_M_begin.budget();                                                    \
         budget.spend();                                                                                      \
         switch (_M_nfa[state]._M_opcode()) {                                                                 \
         case _S_opcode_repeat:                                                                               \

@@ -1,10 +1,10 @@
 // Bounded matching. The facility backtracks, so one pattern can take
 // exponential time on a short text, and it recurses once per state it passes,
-// so one pattern can exhaust the stack. Two things spend the active
-// StepBudget: the facility's matcher, one step for every state it visits
-// (and, for a lookahead, one per state of the sub-search it sets up), and
-// counting_iterator, one step whenever the facility compares a position or
-// copies one. States bound the paths that touch no text, such as empty
+// so one pattern can exhaust the stack. Two things spend the StepBudget of a
+// call, which its counting iterators carry: the facility's matcher, one step
+// for every state it visits (and, for a lookahead, one per state of the
+// sub-search it sets up), and counting_iterator, one step whenever the
+// facility compares a position or copies one. States bound the paths that touch no text, such as empty
 // alternatives ending at a back-reference to a group that never matched;
 // positions bound the work inside one state, such as comparing a
 // back-reference with the text. Moves are free, and so are the facility's
@@ -31,6 +31,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The failure of a call whose stack grew past the budget's depth: on a stack
+// of its own with more room, the same call may succeed.
+class stack_exhausted : public budget_exhausted {
+public:
+    using budget_exhausted::budget_exhausted;
+};
+
 class StepBudget {
 public:
     // On a 255-character subject ordinary patterns spend a few thousand
@@ -44,19 +51,15 @@ public:
     // add-in; Excel's main thread has 1 MB for everything.
     static constexpr std::ptrdiff_t default_depth = 256 * 1024;
 
+    // The stack is measured from where the budget is constructed, on the
+    // thread that spends it.
     explicit StepBudget(std::int64_t steps = default_steps, std::ptrdiff_t depth = default_depth)
-        : steps_(steps), left_(steps), depth_(depth), base_(stack_position()), outer_(active_)
+        : steps_(steps), left_(steps), depth_(depth), base_(stack_position())
     {
-        active_ = this;
     }
-    ~StepBudget() { active_ = outer_; }
 
     StepBudget(const StepBudget&) = delete;
     StepBudget& operator=(const StepBudget&) = delete;
-
-    // The budget that the matcher and counting iterators spend: the most
-    // recently constructed one still alive.
-    static StepBudget& active() { return *active_; }
 
     // The steps left and the stack are checked every check_interval steps:
     // every state visited spends one, so between two checks the stack grows
@@ -110,19 +113,14 @@ private:
     std::int64_t left_;
     std::ptrdiff_t depth_;
     std::intptr_t base_;
-    StepBudget* outer_;
-    // One pointer for the whole process, so that an iterator is a plain
-    // pointer and the facility's results are half the size. Excel calls the
-    // worksheet functions on its main thread only, one call at a time (none is
-    // registered thread-safe), and the tests and the fuzzer are
-    // single-threaded, so one budget is active at a time and needs no lock.
-    static inline StepBudget* active_ = nullptr;
 };
 
 // A random-access iterator over the characters of a subject that spends a step
-// of the active budget on every comparison and copy; its budget must outlive
-// it. An iterator without a position (default-constructed, as the facility
-// copies when it sizes its results) spends nothing.
+// of its budget on every comparison and copy; the budget must outlive it.
+// Each iterator carries its call's budget, so calls on many threads at once
+// spend their own without a lookup. An iterator without a budget
+// (default-constructed, as the facility copies when it sizes its results)
+// spends nothing.
 template <class C>
 class basic_counting_iterator {
 public:
@@ -133,9 +131,9 @@ public:
     using reference = const C&;
 
     basic_counting_iterator() = default;
-    explicit basic_counting_iterator(const C* p) : p_(p) {}
+    basic_counting_iterator(const C* p, StepBudget& budget) : p_(p), budget_(&budget) {}
 
-    basic_counting_iterator(const basic_counting_iterator& o) : p_(o.p_) { spend(); }
+    basic_counting_iterator(const basic_counting_iterator& o) : p_(o.p_), budget_(o.budget_) { spend(); }
     basic_counting_iterator& operator=(const basic_counting_iterator&) = default;
 
     reference operator*() const { return *p_; }
@@ -189,15 +187,17 @@ public:
     }
 
     const C* base() const { return p_; }
+    StepBudget* budget() const { return budget_; }
 
 private:
     void spend() const
     {
-        if (p_)
-            StepBudget::active().spend();
+        if (budget_)
+            budget_->spend();
     }
 
     const C* p_ = nullptr;
+    StepBudget* budget_ = nullptr;
 };
 
 using counting_iterator = basic_counting_iterator<char>;
@@ -205,7 +205,7 @@ using counting_iterator = basic_counting_iterator<char>;
 }  // namespace regex
 
 // The facility's matcher over counting iterators visits every state through
-// this one member, which spends a step of the active budget before passing
+// this one member, which spends a step of the call's budget before passing
 // the state on (regex/step_budget.cpp). It is declared here, beside the
 // iterator, so that every use of the matcher sees it.
 namespace regex::detail {

@@ -1,8 +1,11 @@
 // A small layer over the registry: an owned key and a setting that caches one
-// value of a key and writes it back on every change.
+// value of a key and writes it back on every change. A setting may be read
+// and changed on several threads at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -116,39 +119,43 @@ public:
         try {
             T read{};
             key_.QueryValue(name_.c_str(), read);
-            value_ = read;
+            value_.store(read);
         }
         catch (const std::exception&) {
             write();
         }
     }
 
-    operator T() const { return value_; }
+    operator T() const { return value_.load(); }
 
     Setting& operator|=(T mask)
     {
-        value_ |= mask;
+        value_.fetch_or(mask);
         write();
         return *this;
     }
 
     Setting& operator&=(T mask)
     {
-        value_ &= mask;
+        value_.fetch_and(mask);
         write();
         return *this;
     }
 
 private:
-    void write() const
+    // The value is read under the lock, so that the registry ends with the
+    // latest value whichever change writes last.
+    void write()
     {
+        std::lock_guard lock(write_lock_);
         if (key_)
-            key_.SetValue(name_.c_str(), value_);
+            key_.SetValue(name_.c_str(), value_.load());
     }
 
     Key<char> key_;
     std::string name_;
-    T value_;
+    std::atomic<T> value_;
+    std::mutex write_lock_;
 };
 
 }  // namespace Reg

@@ -14,8 +14,8 @@ TEST(CountingIterator, SpendsOnComparisonsAndCopiesOnly)
 {
     regex::StepBudget budget;
     const char text[] = "abc";
-    regex::counting_iterator it(text);
-    regex::counting_iterator end(text + 3);
+    regex::counting_iterator it(text, budget);
+    regex::counting_iterator end(text + 3, budget);
     ++it;
     --it;
     it += 2;

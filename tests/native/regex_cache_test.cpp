@@ -10,12 +10,12 @@ namespace {
 TEST(PatternCache, CompilesEachPatternOnceWhileItStays)
 {
     regex::PatternCache<char> cache(2);
-    const regex::Regex& first = cache.compiled("a+");
-    EXPECT_EQ(&cache.compiled("a+"), &first);
+    const regex::Regex* first = cache.compiled("a+").get();
+    EXPECT_EQ(cache.compiled("a+").get(), first);
     cache.compiled("b+");
-    EXPECT_EQ(&cache.compiled("a+"), &first);
+    EXPECT_EQ(cache.compiled("a+").get(), first);
     EXPECT_EQ(cache.compilations(), 2u);
-    EXPECT_TRUE(std::regex_match("aaa", cache.compiled("a+")));
+    EXPECT_TRUE(std::regex_match("aaa", *cache.compiled("a+")));
 }
 
 TEST(PatternCache, EvictsTheLeastRecentlyUsedPattern)
@@ -57,8 +57,8 @@ TEST(PatternCache, InvalidPatternFailsEveryTimeAndIsNeverKept)
 TEST(PatternCache, PatternsDifferingOnlyInCaseAreDistinct)
 {
     regex::PatternCache<char> cache;
-    EXPECT_TRUE(std::regex_match("abc", cache.compiled("abc")));
-    EXPECT_FALSE(std::regex_match("abc", cache.compiled("ABC")));
+    EXPECT_TRUE(std::regex_match("abc", *cache.compiled("abc")));
+    EXPECT_FALSE(std::regex_match("abc", *cache.compiled("ABC")));
     EXPECT_EQ(cache.compilations(), 2u);
 }
 

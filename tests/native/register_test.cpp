@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "lumo/auto.h"
@@ -101,7 +102,7 @@ TEST_F(Registration, RefusedProcedureStopsTheWalkWithTwoAlerts)
     EXPECT_EQ(registered_procedures(), std::vector<std::string>{procedures[0]});
     ASSERT_EQ(fake::alerts().size(), 2u);
     EXPECT_EQ(fake::alerts()[0], procedures[0] + ": failed to register.\nDid you forget #pragma LUMOEXPORT?");
-    EXPECT_NE(fake::alerts()[1].find("function: xlAutoOpen\nensure: \"AddIn::Register()\" failed"), std::string::npos)
+    EXPECT_NE(fake::alerts()[1].find("function: xlAutoOpen\nensure: \"AddIn::Register(wide)\" failed"), std::string::npos)
         << fake::alerts()[1];
     EXPECT_NE(fake::alerts()[1].find("file: lumo/auto.cpp"), std::string::npos);
 }
@@ -130,7 +131,7 @@ TEST_F(Registration, FailedReturnCodesStopTheOpenWithTwoAlerts)
     EXPECT_EQ(xlAutoOpen(), 0);
     ASSERT_EQ(fake::alerts().size(), 2u);
     EXPECT_EQ(fake::alerts()[0], registrable_procedures()[0] + ": failed to register.\nDid you forget #pragma LUMOEXPORT?");
-    EXPECT_NE(fake::alerts()[1].find("ensure: \"AddIn::Register()\" failed"), std::string::npos) << fake::alerts()[1];
+    EXPECT_NE(fake::alerts()[1].find("ensure: \"AddIn::Register(wide)\" failed"), std::string::npos) << fake::alerts()[1];
 }
 
 TEST_F(Registration, TextResultIsAFailureAndGivenBack)
@@ -180,14 +181,29 @@ TEST_F(Registration, FailedRegisterIdStopsRemoving)
     EXPECT_EQ(fake::calls_of(xlfRegisterId).size(), 1u);
     ASSERT_EQ(fake::alerts().size(), 2u);
     EXPECT_EQ(fake::alerts()[0], registrable_procedures()[0] + ": failed to unregister.\n");
-    EXPECT_NE(fake::alerts()[1].find("ensure: \"AddIn::Unregister()\" failed"), std::string::npos);
+    EXPECT_NE(fake::alerts()[1].find("ensure: \"AddIn::Unregister(wide)\" failed"), std::string::npos);
 }
 
-TEST_F(Registration, EmptyWideListCallsNothing)
+TEST_F(Registration, TwinsAreTheDescriptionsOfOneFunctionInBothWidths)
 {
-    EXPECT_EQ(AddIn12::Register(), 1);
-    EXPECT_EQ(AddIn12::Unregister(), 1);
-    EXPECT_TRUE(fake::platform().calls.empty());
+    std::vector<std::string> twinned;
+    for (const lumo::XArgs<XLOPER>* args : AddIn::List()) {
+        if (AddIn::has_twin(*args))
+            twinned.push_back(fake::text_of((*args)[3]));
+    }
+    EXPECT_EQ(twinned.size(), 16u) << "the three functions and the thirteen constants";
+    EXPECT_EQ(std::count(twinned.begin(), twinned.end(), "REGEX.MATCH"), 1);
+    EXPECT_EQ(std::count(twinned.begin(), twinned.end(), "EXTRA"), 0) << "a narrow function of its own";
+    EXPECT_EQ(std::count(twinned.begin(), twinned.end(), "ALERT.FILTER"), 0);
+    for (const lumo::XArgs<XLOPER12>* args : AddIn12::List())
+        EXPECT_TRUE(AddIn12::has_twin(*args));
+}
+
+TEST_F(Registration, WithoutTheWideCallbackEveryNarrowDescriptionIsRegistered)
+{
+    EXPECT_EQ(xlAutoOpen(), 1);
+    EXPECT_EQ(registered_procedures(), registrable_procedures());
+    EXPECT_GT(fake::platform().lookups12, 0) << "the callback was looked for";
 }
 
 TEST_F(Registration, HookAnswersDecideTheEntryPoint)

@@ -29,13 +29,17 @@ TEST(Exports, TableHoldsExactlyTheRegisteredProceduresAndEntryPoints)
 {
     HMODULE xll = LoadLibraryA("regex.xll");
     ASSERT_NE(xll, nullptr);
-    std::set<std::string> expected = {"xlAutoOpen", "xlAutoClose", "xlAutoAdd", "xlAutoRemove", "_XLCallVer@0",
-                                      "_lumo_make_doc@0"};
+    std::set<std::string> expected = {"xlAutoOpen", "xlAutoClose", "xlAutoAdd", "xlAutoRemove", "xlAutoFree12",
+                                      "_XLCallVer@0", "_lumo_make_doc@0"};
     for (const lumo::XArgs<XLOPER>* args : AddIn::List()) {
         if (lumo::registers_with_excel(*args))
             expected.insert(std::string(lumo::text_view((*args)[1])));
     }
-    EXPECT_EQ(expected.size(), 6u + 16u + 1u) << "16 functions and ALERT.FILTER";
+    for (const lumo::XArgs<XLOPER12>* args : AddIn12::List()) {
+        auto procedure = lumo::text_view((*args)[1]);
+        expected.insert(std::string(procedure.begin(), procedure.end()));
+    }
+    EXPECT_EQ(expected.size(), 7u + 16u + 1u + 16u) << "16 functions, ALERT.FILTER and the 16 wide twins";
     EXPECT_EQ(export_names(xll), expected);
     for (const std::string& name : expected)
         EXPECT_NE(GetProcAddress(xll, name.c_str()), nullptr) << name;

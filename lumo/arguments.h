@@ -1,0 +1,36 @@
+// Worksheet values read as the arguments of a function that takes values (Q):
+// as a text, the way Excel's own text functions read a cell, or as a whole
+// number. An error value, or a value that cannot be read, answers the error
+// that Excel's own functions answer for it: reading throws error_answer, and
+// the function answers its code instead of a result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lumo/oper.h"
+
+namespace lumo {
+
+struct error_answer {
+    int code;
+};
+
+// A number as a cell in the General format shows it when it is wide enough:
+// up to 15 significant digits, 1E+15 and 1E-07 in scientific notation.
+std::string general_text(double number);
+
+// A text as it stands; a number in the General format; TRUE or FALSE; an empty
+// cell or a left-out argument as the empty text. An error answers itself, an
+// array #VALUE!.
+template <class X>
+std::basic_string<typename traits<X>::xchar> text_argument(const X& value);
+
+// A number without its fraction; TRUE as 1, FALSE, an empty cell or a
+// left-out argument as 0; a text that reads as a number as that number. An
+// error answers itself; an array, another text or a number beyond 32 bits
+// #VALUE!.
+template <class X>
+std::int32_t integer_argument(const X& value);
+
+}  // namespace lumo
