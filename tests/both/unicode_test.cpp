@@ -9,7 +9,9 @@
 
 #include <string>
 
+#include "lumo/returned.h"
 #include "regex/operations.h"
+#include "regex/regex.h"
 #include "regex/traits.h"
 
 namespace {
@@ -60,6 +62,47 @@ std::wstring result(const UnicodeCase& c)
     }
 }
 
+// What the wide twin answers, written as the table writes it.
+std::u16string twin_text(XLOPER12* answer)
+{
+    XLOPER12 value = *answer;
+    value.xltype &= ~xlbitDLLFree;
+    std::u16string text;
+    switch (value.xltype) {
+    case xltypeBool:
+        text = value.val.xbool ? u"1" : u"0";
+        break;
+    case xltypeErr:
+        text = value.val.err == xlerrNull ? u"#NULL!" : u"#ERR";
+        break;
+    case xltypeStr:
+        text = lumo::text_view(value);
+        break;
+    case xltypeMulti:
+        for (std::size_t i = 0; i < size(value); ++i)
+            text += (i ? u"\x0001" : u"") + std::u16string(lumo::text_view(lumo::index(value, i)));
+        break;
+    }
+    xlAutoFree12(answer);
+    return text;
+}
+
+std::u16string twin_result(const UnicodeCase& c)
+{
+    OPER12 pattern(c.pattern.c_str());
+    OPER12 subject(c.subject.c_str());
+    OPER12 format(c.format.c_str());
+    OPER12 flags;
+    switch (c.kind) {
+    case 'm':
+        return twin_text(lumo_regex_match12(&subject, &pattern, &flags));
+    case 's':
+        return twin_text(lumo_regex_search12(&subject, &pattern, &flags));
+    default:
+        return twin_text(lumo_regex_replace12(&subject, &pattern, &format, &flags));
+    }
+}
+
 // Code units in hexadecimal, for the failure messages.
 std::string units(const std::u16string& text)
 {
@@ -88,6 +131,17 @@ TEST(WidePatterns, AgreeWithAnECMAScriptEngine)
             ADD_FAILURE() << c.kind << " " << units(c.pattern) << "on " << units(c.subject) << ": " << e.what();
             continue;
         }
+        EXPECT_EQ(actual, c.expected) << c.kind << " " << units(c.pattern) << "on " << units(c.subject) << "gives "
+                                      << units(actual) << "instead of " << units(c.expected);
+    }
+}
+
+// The same cases through the worksheet functions' wide twins, which match
+// ASCII cells with the narrow engine and the others with the wide one.
+TEST(WideTwins, AgreeWithAnECMAScriptEngine)
+{
+    for (const UnicodeCase& c : unicode_cases) {
+        std::u16string actual = twin_result(c);
         EXPECT_EQ(actual, c.expected) << c.kind << " " << units(c.pattern) << "on " << units(c.subject) << "gives "
                                       << units(actual) << "instead of " << units(c.expected);
     }
