@@ -1,6 +1,7 @@
 // The add-in's own descriptions: their order and their documentation texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,39 @@ TEST(AddInDescriptions, EveryConstantCarriesTheBitmaskText)
         }
     }
     EXPECT_EQ(constants, 13);
+}
+
+
+std::string narrow_text(const XLOPER12& x)
+{
+    auto text = lumo::text_view(x);
+    return std::string(text.begin(), text.end());
+}
+
+// Each wide twin: its narrow description's texts, topic and documentation,
+// with every argument and the result a value and the thread-safe mark.
+TEST(AddInDescriptions, WideTwinsCarryTheNarrowTextsWithValueTypes)
+{
+    const auto& wide = AddIn12::List();
+    ASSERT_EQ(wide.size(), 16u);
+    for (const lumo::XArgs<XLOPER12>* twin : wide) {
+        EXPECT_EQ(twin->build_failure(), "");
+        const lumo::XArgs<XLOPER>& narrow = described(narrow_text((*twin)[3]));
+        const std::string types = narrow_text((*twin)[2]);
+        EXPECT_EQ(types, std::string(narrow.arg_count() + 1, 'Q') + "$") << narrow_text((*twin)[3]);
+        std::string procedure(lumo::text_view(narrow[1]));
+        procedure.insert(std::min(procedure.find('@'), procedure.size()), "12");
+        EXPECT_EQ(narrow_text((*twin)[1]), procedure);
+        ASSERT_EQ(twin->size(), narrow.size());
+        for (std::size_t i = 3; i < narrow.size(); ++i) {
+            if (i == 8)
+                continue;  // the help topic is made at registration
+            EXPECT_EQ(narrow_text((*twin)[i]), std::string(lumo::text_view(narrow[i]))) << i;
+        }
+        EXPECT_EQ(twin->topic_id(), narrow.topic_id());
+        EXPECT_EQ(std::string(twin->documentation().begin(), twin->documentation().end()), narrow.documentation());
+        EXPECT_EQ(std::string(twin->related_topics().begin(), twin->related_topics().end()), narrow.related_topics());
+    }
 }
 
 }  // namespace

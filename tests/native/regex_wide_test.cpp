@@ -1,0 +1,230 @@
+// The wide twins called through their exported procedures natively: values
+// read as Excel's own functions read them, errors passed on, failures with
+// their alerts, results past a cell's 32,767 characters, and the constants.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lumo/alert.h"
+#include "lumo/returned.h"
+#include "regex/regex.h"
+#include "support/alert_level.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+// The answer as a cell shows it, its block given back as Excel does:
+// 'text' (non-ASCII characters as \u escapes), TRUE, #N/A, {'a';'b'}.
+std::string shown(const XLOPER12& x)
+{
+    switch (x.xltype & ~xlbitDLLFree) {
+    case xltypeStr: {
+        std::string text = "'";
+        for (char16_t c : lumo::text_view(x)) {
+            if (c < 0x80) {
+                text += static_cast<char>(c);
+            }
+            else {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(c));
+                text += escape;
+            }
+        }
+        return text + "'";
+    }
+    case xltypeBool:
+        return x.val.xbool ? "TRUE" : "FALSE";
+    case xltypeNum:
+        return std::to_string(x.val.num);
+    case xltypeErr:
+        switch (x.val.err) {
+        case xlerrNull:
+            return "#NULL!";
+        case xlerrDiv0:
+            return "#DIV/0!";
+        case xlerrValue:
+            return "#VALUE!";
+        case xlerrNA:
+            return "#N/A";
+        default:
+            return "#ERR" + std::to_string(x.val.err);
+        }
+    case xltypeMulti: {
+        std::string text = "{";
+        for (std::size_t i = 0; i < size(x); ++i)
+            text += (i ? ";" : "") + shown(lumo::index(x, i));
+        return text + "}";
+    }
+    default:
+        return "type " + std::to_string(x.xltype);
+    }
+}
+
+std::string taken(XLOPER12* answer)
+{
+    EXPECT_TRUE(answer->xltype & xlbitDLLFree) << "every answer is the caller's own";
+    XLOPER12 value = *answer;
+    value.xltype &= ~xlbitDLLFree;
+    std::string text = shown(value);
+    xlAutoFree12(answer);
+    return text;
+}
+
+OPER12 missing()
+{
+    OPER12 value;
+    value.xltype = xltypeMissing;
+    return value;
+}
+
+OPER12 error(int code)
+{
+    return OPER12(lumo::xlerr{code});
+}
+
+OPER12 column(std::initializer_list<const char16_t*> texts)
+{
+    OPER12 value(texts.size(), 1);
+    std::size_t i = 0;
+    for (const char16_t* text : texts)
+        value[i++] = text;
+    return value;
+}
+
+std::string match(OPER12 subject, OPER12 pattern, OPER12 flags = missing())
+{
+    return taken(lumo_regex_match12(&subject, &pattern, &flags));
+}
+
+std::string replace(OPER12 subject, OPER12 pattern, OPER12 format, OPER12 flags = missing())
+{
+    return taken(lumo_regex_replace12(&subject, &pattern, &format, &flags));
+}
+
+std::string search(OPER12 subject, OPER12 pattern, OPER12 flags = missing())
+{
+    return taken(lumo_regex_search12(&subject, &pattern, &flags));
+}
+
+class WideTwins : public fake::AlertLevelTest {
+protected:
+    void SetUp() override
+    {
+        AlertLevelTest::SetUp();
+        set_level(LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
+    }
+
+    static const std::vector<fake::Box>& boxes() { return fake::platform().boxes; }
+};
+
+TEST_F(WideTwins, NumbersAndLogicalValuesAreReadAsTheirGeneralText)
+{
+    struct Case {
+        OPER12 subject;
+        std::string found;
+    };
+    const Case cases[] = {
+        {OPER12(12.5), "'12.5'"},
+        {OPER12(-0.5), "'-0.5'"},
+        {OPER12(0.1 + 0.2), "'0.3'"},
+        {OPER12(2636074363.0), "'2636074363'"},
+        {OPER12(123456789012345.0), "'123456789012345'"},
+        {OPER12(1e15), "'1E+15'"},
+        {OPER12(1e-7), "'1E-07'"},
+        {OPER12(0.0001), "'0.0001'"},
+        {OPER12(0.0), "'0'"},
+        {OPER12(true), "'TRUE'"},
+        {OPER12(false), "'FALSE'"},
+        {OPER12(), "''"},
+        {missing(), "''"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search(c.subject, OPER12(u".*")), c.found);
+    EXPECT_EQ(match(OPER12(u"3"), OPER12(3.0)), "TRUE") << "a pattern is read the same way";
+    EXPECT_EQ(replace(OPER12(u"a"), OPER12(u"a"), OPER12(true)), "'TRUE'") << "and a replacement";
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(WideTwins, FlagsAreWholeNumbersAndMissingFlagsAreNone)
+{
+    struct Case {
+        OPER12 flags;
+        std::string matched;
+    };
+    // Bit 1 is REGEX_MATCH_NOT_BOL: "^abc" no longer matches.
+    const Case cases[] = {
+        {missing(), "TRUE"},     {OPER12(), "TRUE"},      {OPER12(0.0), "TRUE"},
+        {OPER12(1.0), "FALSE"},  {OPER12(1.9), "FALSE"},  {OPER12(2.0), "TRUE"},
+        {OPER12(true), "FALSE"}, {OPER12(false), "TRUE"}, {OPER12(u" 1 "), "FALSE"},
+        {OPER12(u"x"), "#VALUE!"}, {OPER12(u""), "#VALUE!"}, {OPER12(4294967297.0), "#VALUE!"},
+        {OPER12(u"0x1"), "#VALUE!"}, {error(xlerrDiv0), "#DIV/0!"}, {column({u"1"}), "#VALUE!"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(match(OPER12(u"abc"), OPER12(u"^abc"), c.flags), c.matched) << shown(c.flags);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(WideTwins, ErrorsAnswerThemselvesAndArraysAnswerValueForNow)
+{
+    EXPECT_EQ(match(error(xlerrDiv0), OPER12(u"a")), "#DIV/0!");
+    EXPECT_EQ(match(OPER12(u"a"), error(xlerrNA)), "#N/A");
+    EXPECT_EQ(match(error(xlerrNull), error(xlerrNA)), "#NULL!") << "the first argument's error first";
+    EXPECT_EQ(replace(OPER12(u"a"), OPER12(u"a"), error(xlerrName)), "#ERR29");
+    EXPECT_EQ(search(column({u"a", u"b"}), OPER12(u"a")), "#VALUE!");
+    EXPECT_EQ(replace(OPER12(u"a"), column({u"a"}), OPER12(u"b")), "#VALUE!");
+    EXPECT_TRUE(boxes().empty()) << "an error value is an answer, not a failure";
+}
+
+TEST_F(WideTwins, FailuresAlertAndAnswerTheNarrowFunctionsFailureValues)
+{
+    EXPECT_EQ(match(OPER12(u"abc"), OPER12(u"(")), "FALSE");
+    EXPECT_EQ(replace(OPER12(u"abc"), OPER12(u"("), OPER12(u"x")), "''");
+    EXPECT_EQ(search(OPER12(u"abc"), OPER12(u"(")), "#N/A");
+    EXPECT_EQ(search(OPER12(u"café"), OPER12(u"(é")), "#N/A") << "in the wide engine too";
+    ASSERT_EQ(boxes().size(), 4u);
+    lumo_regex_match("abc", "(", 0);
+    ASSERT_EQ(boxes().size(), 5u);
+    for (const fake::Box& box : boxes())
+        EXPECT_EQ(box.text, boxes().back().text) << "the same alert as the narrow function's";
+
+    const std::u16string endless = std::u16string(30, u'a') + u"!";
+    EXPECT_EQ(match(OPER12(endless.c_str()), OPER12(u"(a+)+b")), "FALSE");
+    EXPECT_EQ(boxes().back().text.rfind("The pattern takes too long on this text", 0), 0u) << boxes().back().text;
+}
+
+TEST_F(WideTwins, AResultPastACellsLengthIsAFailureNotACutText)
+{
+    const std::u16string subject(20000, u'a');
+    EXPECT_EQ(replace(OPER12(subject.c_str()), OPER12(u"a"), OPER12(u"bb")), "''");
+    EXPECT_EQ(replace(OPER12(subject.c_str()), OPER12(u"a"), OPER12(u"éé")), "''") << "in the wide engine too";
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[0].text, "The result is longer than the 32767 characters a cell can hold.");
+    EXPECT_EQ(boxes()[1].text, boxes()[0].text);
+    EXPECT_EQ(replace(OPER12(std::u16string(16384, u'a').c_str()), OPER12(u"a"), OPER12(u"bb")), "''")
+        << "32,768 characters do not fit";
+    EXPECT_EQ(replace(OPER12((std::u16string(16383, u'a') + u"b").c_str()), OPER12(u"a"), OPER12(u"bb")),
+              "'" + std::string(32767, 'b') + "'")
+        << "32,767 do";
+}
+
+TEST_F(WideTwins, PatternsBeyondTheNarrowCharactersWork)
+{
+    EXPECT_EQ(match(OPER12(u"Ł"), OPER12(u"\\u0141")), "TRUE");
+    EXPECT_EQ(match(OPER12(u"A"), OPER12(u"\\u0041")), "TRUE");
+    EXPECT_EQ(match(OPER12(u"東京"), OPER12(u"[\\u4e00-\\u9fff]+")), "TRUE");
+    EXPECT_EQ(search(OPER12(u"x 東京 y"), OPER12(u"(\\S+) (\\S+)")), "{'x';'\\u6771\\u4EAC'}");
+    EXPECT_EQ(replace(OPER12(u"naïve"), OPER12(u"ï"), OPER12(u"i")), "'naive'");
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(WideTwins, ConstantsAreTheNarrowNumbersInValuesThatAreNeverFreed)
+{
+    XLOPER12* wide = lumo_REGEX_FORMAT_FIRST_ONLY12();
+    EXPECT_EQ(wide->xltype, xltypeNum) << "shared, so not the caller's to give back";
+    EXPECT_EQ(wide->val.num, lumo_REGEX_FORMAT_FIRST_ONLY()->val.num);
+    EXPECT_EQ(lumo_REGEX_FORMAT_FIRST_ONLY12(), wide);
+    EXPECT_EQ(lumo_REGEX_MATCH_NOT_EOL12()->val.num, 2);
+}
+
+}  // namespace
