@@ -20,6 +20,7 @@ std::string describe(const XOPER<X>& value)
 
 std::vector<std::string> Allocations::report() const
 {
+    std::lock_guard lock(mutex_);
     std::vector<const Block*> outstanding;
     for (const auto& entry : blocks_)
         outstanding.push_back(&entry.second);
@@ -35,6 +36,7 @@ std::vector<std::string> Allocations::report() const
 
 void Allocations::clear()
 {
+    std::lock_guard lock(mutex_);
     blocks_.clear();
     bad_frees_.clear();
 }

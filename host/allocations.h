@@ -1,10 +1,12 @@
 // The memory the stand-in hands out behind its results, as Excel does: texts
 // and arrays that the caller must give back with xlFree. Every block is kept
 // until then, so the report shows each result never given back and each xlFree
-// of something that was never handed out.
+// of something that was never handed out. Threads share the blocks, so they
+// are locked.
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -23,6 +25,7 @@ public:
     {
         const void* block = block_of(value);
         static_cast<X&>(result) = value;
+        std::lock_guard lock(mutex_);
         if (block)
             blocks_.emplace(block, Block{std::move(value), std::move(origin), handed_out_++});
     }
@@ -34,6 +37,7 @@ public:
         X plain = without_free_bits(x);
         if (plain.xltype != xltypeStr && plain.xltype != xltypeMulti)
             return;
+        std::lock_guard lock(mutex_);
         if (blocks_.erase(block_of(plain)) == 0)
             bad_frees_.push_back(std::string("xlFree of ") + (plain.xltype == xltypeStr ? "a text" : "an array") +
                                  " that the stand-in never handed out");
@@ -61,6 +65,7 @@ private:
         std::size_t order;
     };
 
+    mutable std::mutex mutex_;
     std::map<const void*, Block> blocks_;
     std::vector<std::string> bad_frees_;
     std::size_t handed_out_ = 0;

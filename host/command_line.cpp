@@ -46,6 +46,27 @@ DialogScript dialog_answer(const std::string& text)
     return script;
 }
 
+// Excel calculates on up to 1024 threads.
+constexpr int most_workers = 1024;
+
+unsigned workers(const std::string& text)
+{
+    int n = number(text, "--threads");
+    if (n < 1 || n > most_workers)
+        throw std::invalid_argument("--threads: expected 1 to " + std::to_string(most_workers) + " threads, found " +
+                                    text);
+    return static_cast<unsigned>(n);
+}
+
+bool has_batch(const std::vector<Action>& actions)
+{
+    for (const Action& action : actions) {
+        if (action.kind == Action::batch)
+            return true;
+    }
+    return false;
+}
+
 std::pair<int, int> return_code(const std::string& text)
 {
     std::size_t equals = text.find('=');
@@ -82,6 +103,8 @@ Options parse_command_line(const std::vector<std::string>& args)
             options.version = number(value(), arg);
         else if (arg == "--fail")
             options.return_codes.push_back(return_code(value()));
+        else if (arg == "--threads")
+            options.workers = workers(value());
         else if (arg == "--leaks")
             options.leaks = true;
         else if (arg == "--quiet")
@@ -95,6 +118,8 @@ Options parse_command_line(const std::vector<std::string>& args)
     }
     if (options.addin.empty())
         throw std::invalid_argument("no add-in given");
+    if (options.workers > 0 && !has_batch(options.actions))
+        throw std::invalid_argument("--threads applies to --batch, and there is none");
     return options;
 }
 
@@ -112,6 +137,7 @@ std::string usage()
            "                         print its answer\n"
            "  --batch FILE FORMULA   evaluate the formula for every line of FILE, the line\n"
            "                         standing for cell A1; one result per line\n"
+           "Formulas, texts, files and output are UTF-8.\n"
            "options:\n"
            "  --message-box ANSWER   answer the next message box: ok, cancel or a number\n"
            "                         (repeatable, in turn; later boxes are answered ok)\n"
@@ -121,6 +147,9 @@ std::string usage()
            "  --version N            answer XLCallVer with N, such as 0x0B00 (default 0x0C00)\n"
            "  --fail FUNCTION=CODE   make a function number answer a return code, such as\n"
            "                         149=32 for xlfRegister answering xlretFailed\n"
+           "  --threads N            calculate batch runs on N worker threads (1 to 1024)\n"
+           "                         when all of the formula's functions are thread-safe;\n"
+           "                         the results stay in input order\n"
            "  --leaks                print what was not given back with xlFree, or was freed\n"
            "                         without being handed out; exit 1 if anything was\n"
            "  --quiet                do not echo alerts, message boxes and dialogs on stderr\n"

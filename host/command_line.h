@@ -1,5 +1,6 @@
 // The command line of xlhost.exe: the add-in, what to do with it, in order,
-// and how the stand-in answers on the user's behalf.
+// how the stand-in answers on the user's behalf, and on how many threads it
+// calculates.
 #pragma once
 
 #include <optional>
@@ -27,11 +28,13 @@ struct Options {
     std::vector<DialogScript> dialog_answers;
     std::optional<int> version;
     std::vector<std::pair<int, int>> return_codes;  // function number, return code
+    unsigned workers = 0;                           // batch runs' worker threads; 0 for the main thread
     bool leaks = false;
     bool quiet = false;
 };
 
-// Throws std::invalid_argument for a command line that does not fit usage().
+// The arguments in UTF-8; throws std::invalid_argument for a command line
+// that does not fit usage().
 Options parse_command_line(const std::vector<std::string>& args);
 
 std::string usage();

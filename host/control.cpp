@@ -2,8 +2,7 @@
 // calling program: a failure becomes the answer 0 or null and xlhost_error().
 #include "host/control.h"
 
-#include <cstdio>
-#include <fstream>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -16,13 +15,16 @@
 #include "host/listing.h"
 #include "host/message_box.h"
 #include "host/system.h"
+#include "host/value_text.h"
 
 namespace {
 
 struct Control {
     host::system::module_handle addin = nullptr;
     std::string error;
+    OPER12 evaluated12;
     OPER evaluated;
+    std::string batch_output;
     std::string wizard;
     std::string leaks;
 };
@@ -66,6 +68,7 @@ const T* item(const std::vector<T>& items, int i)
     return i >= 0 && static_cast<std::size_t>(i) < items.size() ? &items[static_cast<std::size_t>(i)] : nullptr;
 }
 
+// Call under Excel::hold().
 const host::Call* recorded_call(int call)
 {
     return item(excel().records.calls, call);
@@ -74,6 +77,11 @@ const host::Call* recorded_call(int call)
 host::Workbook workbook()
 {
     return {excel().registrations, excel().allocations, {}};
+}
+
+OPER12 evaluated(const char* formula)
+{
+    return host::evaluate(host::formula::parse(formula), workbook());
 }
 
 }  // namespace
@@ -85,6 +93,7 @@ void xlhost_reset(void)
 
 void xlhost_echo(int on)
 {
+    auto held = excel().hold();
     excel().echo = on != 0;
 }
 
@@ -127,11 +136,21 @@ int xlhost_entry(const char* name, int* answer)
         0);
 }
 
+const XLOPER12* xlhost_evaluate12(const char* formula)
+{
+    return guarded(
+        [&]() -> const XLOPER12* {
+            control().evaluated12 = evaluated(formula);
+            return &control().evaluated12;
+        },
+        static_cast<const XLOPER12*>(nullptr));
+}
+
 const XLOPER* xlhost_evaluate(const char* formula)
 {
     return guarded(
         [&]() -> const XLOPER* {
-            control().evaluated = host::evaluate(host::formula::parse(formula), workbook());
+            control().evaluated = host::in_width<XLOPER>(evaluated(formula));
             return &control().evaluated;
         },
         static_cast<const XLOPER*>(nullptr));
@@ -141,7 +160,7 @@ int xlhost_run(const char* command, int* answer)
 {
     return guarded(
         [&] {
-            const host::Registration* registered = excel().registrations.function(command, 2);
+            host::Entry registered = excel().registrations.function(command, 2);
             if (!registered)
                 throw std::runtime_error(std::string("no command ") + command + " is registered");
             *answer = procedure_answer(registered->address);
@@ -150,19 +169,22 @@ int xlhost_run(const char* command, int* answer)
         0);
 }
 
-int xlhost_batch(const char* formula, const char* path)
+const char* xlhost_batch(const char* formula, const char* path, int workers, int* length)
 {
     return guarded(
-        [&] {
+        [&]() -> const char* {
+            if (workers < 0)
+                throw std::invalid_argument("a batch runs on 0 or more worker threads, not " + std::to_string(workers));
             host::formula::Node parsed = host::formula::parse(formula);
-            std::ifstream lines(path, std::ios::binary);
-            if (!lines)
+            std::optional<std::string> input = host::system::read_file(path);
+            if (!input)
                 throw std::runtime_error(std::string("cannot read ") + path);
-            host::run_batch(parsed, lines, stdout, excel().registrations, excel().allocations);
-            std::fflush(stdout);
-            return 1;
+            control().batch_output = host::run_batch(parsed, *input, excel().registrations, excel().allocations,
+                                                     static_cast<unsigned>(workers));
+            *length = static_cast<int>(control().batch_output.size());
+            return control().batch_output.c_str();
         },
-        0);
+        static_cast<const char*>(nullptr));
 }
 
 const char* xlhost_function_wizard(void)
@@ -178,11 +200,13 @@ const char* xlhost_error(void)
 
 int xlhost_call_count(void)
 {
+    auto held = excel().hold();
     return static_cast<int>(excel().records.calls.size());
 }
 
 void xlhost_call_info(int call, int* xlfn, int* wide, int* code, int* count)
 {
+    auto held = excel().hold();
     const host::Call* c = recorded_call(call);
     *xlfn = c ? c->xlfn : 0;
     *wide = c && c->wide ? 1 : 0;
@@ -192,24 +216,28 @@ void xlhost_call_info(int call, int* xlfn, int* wide, int* code, int* count)
 
 const XLOPER* xlhost_call_argument(int call, int argument)
 {
+    auto held = excel().hold();
     const host::Call* c = recorded_call(call);
     return c ? item(c->args, argument) : nullptr;
 }
 
 const XLOPER12* xlhost_call_argument12(int call, int argument)
 {
+    auto held = excel().hold();
     const host::Call* c = recorded_call(call);
     return c ? item(c->args12, argument) : nullptr;
 }
 
 const XLOPER* xlhost_call_result(int call)
 {
+    auto held = excel().hold();
     const host::Call* c = recorded_call(call);
     return c && !c->wide ? &c->result : nullptr;
 }
 
 const XLOPER12* xlhost_call_result12(int call)
 {
+    auto held = excel().hold();
     const host::Call* c = recorded_call(call);
     return c && c->wide ? &c->result12 : nullptr;
 }
@@ -219,32 +247,38 @@ int xlhost_registration_count(void)
     return static_cast<int>(excel().registrations.all().size());
 }
 
-void xlhost_registration_info(int registration, double* id, int* active, int* call)
+void xlhost_registration_info(int registration, double* id, int* active, int* thread_safe, int* call)
 {
-    const host::Registration* r = item(excel().registrations.all(), registration);
-    *id = r ? r->id : 0;
-    *active = r && r->active ? 1 : 0;
-    *call = r ? static_cast<int>(r->call) : -1;
+    std::vector<host::Entry> all = excel().registrations.all();
+    const host::Entry* r = item(all, registration);
+    *id = r ? (*r)->id : 0;
+    *active = r && (*r)->active ? 1 : 0;
+    *thread_safe = r && (*r)->thread_safe ? 1 : 0;
+    *call = r ? static_cast<int>((*r)->call) : -1;
 }
 
 int xlhost_alert_count(void)
 {
+    auto held = excel().hold();
     return static_cast<int>(excel().records.alerts.size());
 }
 
 const char* xlhost_alert(int alert)
 {
+    auto held = excel().hold();
     const std::string* text = item(excel().records.alerts, alert);
     return text ? text->c_str() : nullptr;
 }
 
 int xlhost_message_box_count(void)
 {
+    auto held = excel().hold();
     return static_cast<int>(excel().records.message_boxes.size());
 }
 
 void xlhost_message_box(int box, const char** text, const char** caption, unsigned* style, int* answer)
 {
+    auto held = excel().hold();
     const host::Box* b = item(excel().records.message_boxes, box);
     *text = b ? b->text.c_str() : nullptr;
     *caption = b ? b->caption.c_str() : nullptr;
@@ -254,11 +288,13 @@ void xlhost_message_box(int box, const char** text, const char** caption, unsign
 
 int xlhost_dialog_count(void)
 {
+    auto held = excel().hold();
     return static_cast<int>(excel().records.dialogs.size());
 }
 
 const XLOPER* xlhost_dialog(int dialog)
 {
+    auto held = excel().hold();
     return item(excel().records.dialogs, dialog);
 }
 
@@ -272,11 +308,13 @@ const char* xlhost_leaks(void)
 
 void xlhost_set_version(int version)
 {
+    auto held = excel().hold();
     excel().script.version = version;
 }
 
 void xlhost_set_return_code(int xlfn, int code)
 {
+    auto held = excel().hold();
     if (code == xlretSuccess)
         excel().script.return_codes.erase(xlfn);
     else
@@ -285,6 +323,7 @@ void xlhost_set_return_code(int xlfn, int code)
 
 void xlhost_set_answer(int xlfn, const XLOPER* value)
 {
+    auto held = excel().hold();
     if (value)
         excel().script.answers[xlfn] = OPER(*value);
     else
@@ -293,11 +332,13 @@ void xlhost_set_answer(int xlfn, const XLOPER* value)
 
 void xlhost_answer_message_box(int answer)
 {
+    auto held = excel().hold();
     excel().script.message_box_answers.push_back(answer);
 }
 
 void xlhost_set_default_message_box_answer(int answer)
 {
+    auto held = excel().hold();
     excel().script.default_message_box_answer = answer;
 }
 
@@ -306,6 +347,7 @@ void xlhost_answer_dialog(int ok, int count, const int* checks)
     host::DialogAnswer answer{ok != 0, {}};
     for (int state : std::span(checks, static_cast<std::size_t>(count)))
         answer.checks.push_back(state != 0);
+    auto held = excel().hold();
     excel().script.dialog_answers.push_back(std::move(answer));
 }
 

@@ -2,9 +2,10 @@
 // driving an add-in, and inspecting what the add-in did. XLCALL32.dll exports
 // the C functions below; the C++ functions in namespace xlhost find them in
 // the loaded XLCALL32.dll at run time, so a program needs no import library
-// beyond the one for Excel4v. Pointers that the C functions answer stay valid
-// until the next call that changes the records (a call into the stand-in, a
-// reset); the C++ functions copy what they answer.
+// beyond the one for Excel4v. Texts are UTF-8. Pointers that the C functions
+// answer stay valid until the next call that changes the records (a call into
+// the stand-in, a reset); the C++ functions copy what they answer. One thread
+// drives the control interface; the add-in may call the stand-in from many.
 #pragma once
 
 #ifndef NOMINMAX
@@ -40,13 +41,18 @@ XLHOST_API void xlhost_unload(void);
 XLHOST_API int xlhost_entry(const char* name, int* answer);
 
 // Evaluates a formula against the active registrations; null with
-// xlhost_error() for a malformed formula or a type text the stand-in cannot pass.
+// xlhost_error() for a malformed formula or a type text the stand-in cannot
+// pass. The wide form answers the value as it is, the narrow form the value
+// converted to the narrow width (a text past 255 characters becomes #VALUE!).
+XLHOST_API const XLOPER12* xlhost_evaluate12(const char* formula);
 XLHOST_API const XLOPER* xlhost_evaluate(const char* formula);
 // Runs a registered command (macro type 2) by its command text; 0 when none is registered.
 XLHOST_API int xlhost_run(const char* command, int* answer);
-// Applies a formula to every line of a file (the line is cell A1), one result
-// per line on stdout.
-XLHOST_API int xlhost_batch(const char* formula, const char* path);
+// Applies a formula to every line of a UTF-8 file (the line is cell A1) and
+// answers the output, one result per line, and its length in bytes; null with
+// xlhost_error() when it fails. With workers above 0, a formula whose functions
+// are all thread-safe is calculated on that many worker threads.
+XLHOST_API const char* xlhost_batch(const char* formula, const char* path, int workers, int* length);
 XLHOST_API const char* xlhost_function_wizard(void);
 XLHOST_API const char* xlhost_error(void);
 
@@ -59,10 +65,10 @@ XLHOST_API const XLOPER12* xlhost_call_argument12(int call, int argument);
 XLHOST_API const XLOPER* xlhost_call_result(int call);
 XLHOST_API const XLOPER12* xlhost_call_result12(int call);
 // One registration per module and procedure: its register id, whether it is
-// active (registered, neither unregistered nor unloaded since) and the
-// xlfRegister call behind it.
+// active (registered, neither unregistered nor unloaded since), whether its
+// type text marks it thread-safe, and the xlfRegister call behind it.
 XLHOST_API int xlhost_registration_count(void);
-XLHOST_API void xlhost_registration_info(int registration, double* id, int* active, int* call);
+XLHOST_API void xlhost_registration_info(int registration, double* id, int* active, int* thread_safe, int* call);
 XLHOST_API int xlhost_alert_count(void);
 XLHOST_API const char* xlhost_alert(int alert);
 XLHOST_API int xlhost_message_box_count(void);
@@ -135,6 +141,7 @@ using Box = host::Box;
 struct Registration {
     double id = 0;
     bool active = false;
+    bool thread_safe = false;
     Call call;  // the xlfRegister call: call.args are its arguments in order
 };
 
@@ -178,6 +185,16 @@ public:
     LoadedAddIn& operator=(const LoadedAddIn&) = delete;
 };
 
+// The formula's value as it is.
+inline OPER12 evaluate12(const std::string& formula)
+{
+    const XLOPER12* result = XLHOST_CALL(xlhost_evaluate12, formula.c_str());
+    if (!result)
+        detail::fail();
+    return OPER12(*result);
+}
+
+// The formula's value in the narrow width.
 inline OPER evaluate(const std::string& formula)
 {
     const XLOPER* result = XLHOST_CALL(xlhost_evaluate, formula.c_str());
@@ -194,10 +211,14 @@ inline int run(const std::string& command)
     return answer;
 }
 
-inline void batch(const std::string& formula, const std::string& path)
+// The batch run's output; on the calling thread, or on that many worker threads.
+inline std::string batch(const std::string& formula, const std::string& path, int workers = 0)
 {
-    if (!XLHOST_CALL(xlhost_batch, formula.c_str(), path.c_str()))
+    int length = 0;
+    const char* out = XLHOST_CALL(xlhost_batch, formula.c_str(), path.c_str(), workers, &length);
+    if (!out)
         detail::fail();
+    return std::string(out, static_cast<std::size_t>(length));
 }
 
 inline std::string function_wizard()
@@ -250,9 +271,11 @@ inline std::vector<Registration> registrations()
     for (int i = 0, n = XLHOST_CALL(xlhost_registration_count); i < n; ++i) {
         Registration r;
         int active = 0;
+        int thread_safe = 0;
         int index = 0;
-        XLHOST_CALL(xlhost_registration_info, i, &r.id, &active, &index);
+        XLHOST_CALL(xlhost_registration_info, i, &r.id, &active, &thread_safe, &index);
         r.active = active != 0;
+        r.thread_safe = thread_safe != 0;
         r.call = call(index);
         result.push_back(std::move(r));
     }

@@ -1,5 +1,6 @@
 #include "host/evaluate.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -13,53 +14,78 @@ namespace {
 struct Evaluator {
     const Workbook& workbook;
 
-    OPER operator()(const formula::Number& n) const { return OPER(n.value); }
+    OPER12 operator()(const formula::Number& n) const { return OPER12(n.value); }
 
-    OPER operator()(const formula::Text& t) const { return text_value<XLOPER>(t.value); }
+    OPER12 operator()(const formula::Text& t) const { return text_value<XLOPER12>(t.value); }
 
-    OPER operator()(const formula::Logical& l) const { return OPER(l.value); }
+    OPER12 operator()(const formula::Logical& l) const { return OPER12(l.value); }
 
-    OPER operator()(const formula::Name& n) const
+    OPER12 operator()(const formula::Name& n) const
     {
         if (workbook.cell.value && same_text(n.name, workbook.cell.name))
             return *workbook.cell.value;
-        return error<XLOPER>(xlerrName);
+        return error<XLOPER12>(xlerrName);
     }
 
-    OPER operator()(const formula::Omitted&) const { return missing<XLOPER>(); }
+    OPER12 operator()(const formula::Omitted&) const { return missing<XLOPER12>(); }
 
-    OPER operator()(const formula::Call& c) const
+    OPER12 operator()(const formula::Call& c) const
     {
-        const Registration* function = workbook.registrations.function(c.function, 1);
+        Entry function = workbook.registrations.function(c.function, 1);
         if (!function)
-            return error<XLOPER>(xlerrName);
-        std::vector<OPER> values;
+            return error<XLOPER12>(xlerrName);
+        std::vector<OPER12> values;
         for (const formula::Node& argument : c.arguments)
             values.push_back(evaluate(argument, workbook));
         return call_registered(*function, values, workbook.allocations);
     }
 
-    OPER operator()(const formula::Sum& s) const
+    OPER12 operator()(const formula::Sum& s) const
     {
         double total = 0;
         for (const formula::Node& term : s.terms) {
-            OPER value = evaluate(term, workbook);
+            OPER12 value = evaluate(term, workbook);
             if (value.xltype == xltypeErr)
                 return value;
             auto number = number_of(value);
             if (!number)
-                return error<XLOPER>(xlerrValue);
+                return error<XLOPER12>(xlerrValue);
             total += *number;
         }
-        return OPER(total);
+        return OPER12(total);
+    }
+};
+
+struct ThreadSafety {
+    const Registrations& registrations;
+
+    bool operator()(const formula::Call& c) const
+    {
+        Entry function = registrations.function(c.function, 1);
+        return (!function || function->thread_safe) && all(c.arguments);
+    }
+
+    bool operator()(const formula::Sum& s) const { return all(s.terms); }
+
+    bool operator()(const auto&) const { return true; }
+
+    bool all(const std::vector<formula::Node>& nodes) const
+    {
+        return std::all_of(nodes.begin(), nodes.end(),
+                           [&](const formula::Node& node) { return thread_safe(node, registrations); });
     }
 };
 
 }  // namespace
 
-OPER evaluate(const formula::Node& node, const Workbook& workbook)
+OPER12 evaluate(const formula::Node& node, const Workbook& workbook)
 {
     return std::visit(Evaluator{workbook}, node.value);
+}
+
+bool thread_safe(const formula::Node& node, const Registrations& registrations)
+{
+    return std::visit(ThreadSafety{registrations}, node.value);
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // Evaluates a parsed formula as a worksheet cell would: function calls go to
-// the active registrations with macro type 1, + adds numbers.
+// the active registrations with macro type 1, + adds numbers. Values are wide,
+// so texts of up to 32,767 UTF-16 code units pass through a formula.
 #pragma once
 
 #include <string_view>
@@ -14,7 +15,7 @@ namespace host {
 // A named cell that the formula can refer to, such as A1 in batch runs.
 struct Cell {
     std::string_view name;
-    const OPER* value = nullptr;
+    const OPER12* value = nullptr;
 };
 
 struct Workbook {
@@ -26,6 +27,10 @@ struct Workbook {
 // A function that is not registered, or a name that is not the cell, is
 // #NAME?; + takes numbers, logical values and texts that read as numbers
 // (others give #VALUE!) and passes on the first error it meets.
-OPER evaluate(const formula::Node& node, const Workbook& workbook);
+OPER12 evaluate(const formula::Node& node, const Workbook& workbook);
+
+// Whether every function the formula calls is registered thread-safe (or not
+// registered at all), so that Excel would calculate it on any of its threads.
+bool thread_safe(const formula::Node& node, const Registrations& registrations);
 
 }  // namespace host

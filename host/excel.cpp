@@ -4,6 +4,7 @@
 #include <exception>
 #include <span>
 
+#include "host/marshal.h"
 #include "host/system.h"
 #include "host/value_text.h"
 
@@ -38,7 +39,7 @@ void echo_line(const std::string& line)
     std::fflush(stderr);
 }
 
-// The text of an optional argument: empty when it is left out or not a text.
+// The UTF-8 text of an optional argument: empty when it is left out or not a text.
 template <class X>
 std::string text_argument(Arguments<X> args, std::size_t i)
 {
@@ -50,11 +51,7 @@ std::string text_argument(Arguments<X> args, std::size_t i)
 template <class X>
 XOPER<X> module_name(const void* caller)
 {
-    system::module_handle module = system::module_of(caller);
-    if constexpr (std::is_same_v<X, XLOPER>)
-        return text_value<X>(system::module_path(module));
-    else
-        return XOPER<X>(system::module_path16(module).c_str());
+    return text_value<X>(system::module_path16(system::module_of(caller)));
 }
 
 // The macro type argument's number; 1 (a worksheet function) for any other value.
@@ -76,10 +73,12 @@ XOPER<X> register_procedure(Registrations& registrations, Arguments<X> args, std
     if (args.size() < 2 || args[0]->xltype != xltypeStr || args[1]->xltype != xltypeStr)
         return error<X>(xlerrValue);
     Registration r;
+    r.wide = std::is_same_v<X, XLOPER12>;
     r.call = call;
     r.module = text_argument(args, 0);
     r.procedure = text_argument(args, 1);
     r.type_text = text_argument(args, 2);
+    r.thread_safe = split_marks(r.type_text).marks.find('$') != std::string_view::npos;
     r.function_text = text_argument(args, 3);
     r.argument_text = text_argument(args, 4);
     r.macro_type = args.size() > 5 ? macro_type(*args[5]) : 1;
@@ -100,7 +99,7 @@ XOPER<X> register_id(const Registrations& registrations, Arguments<X> args)
 {
     if (args.size() < 2)
         return error<X>(xlerrValue);
-    const Registration* known = registrations.find(text_argument(args, 0), text_argument(args, 1));
+    Entry known = registrations.find(text_argument(args, 0), text_argument(args, 1));
     if (!known || !known->active)
         return error<X>(xlerrValue);
     return XOPER<X>(known->id);
@@ -118,11 +117,11 @@ XOPER<X> unregister(Registrations& registrations, Arguments<X> args)
 template <class X>
 XOPER<X> concatenate(Arguments<X> args)
 {
-    std::string text;
+    std::u16string text;
     for (X* arg : args) {
         if (arg->xltype == xltypeErr)
             return error<X>(arg->val.err);
-        auto part = value_text(*arg);
+        auto part = value_text16(*arg);
         if (!part)
             return error<X>(xlerrValue);
         text += *part;
@@ -136,7 +135,7 @@ XOPER<X> text_of(Arguments<X> args)
 {
     if (args[0]->xltype == xltypeErr)
         return error<X>(args[0]->val.err);
-    auto text = value_text(*args[0]);
+    auto text = value_text16(*args[0]);
     if (text_argument(args, 1) != "@" || !text)
         return error<X>(xlerrValue);
     return text_value<X>(*text);
@@ -296,9 +295,11 @@ int Excel::respond(const void* caller, int xlfn, int count, X** opers, X* result
     if (count > 0 && !opers)
         return xlretInvXloper;
     Arguments<X> args(opers, static_cast<std::size_t>(count));
+    std::lock_guard lock(mutex_);
     std::size_t index = records.calls.size();
     record(records, xlfn, args);
-    Answer<X> given = answer(*this, caller, xlfn, args, index);
+    Answer<X> given = on_worker_thread() && !thread_safe_function(xlfn) ? failed<X>(xlretNotThreadSafe)
+                                                                         : answer(*this, caller, xlfn, args, index);
     record_answer(records.calls[index], given);
     if (given.code == xlretSuccess && result && xlfn != xlFree)
         allocations.hand_out(std::move(given.value), *result, function_name(xlfn));
@@ -323,12 +324,14 @@ template int Excel::call(const void*, int, int, XLOPER12**, XLOPER12*);
 
 int Excel::message_box(const char* text, const char* caption, unsigned style)
 {
+    std::lock_guard lock(mutex_);
     int answer = script.default_message_box_answer;
     if (!script.message_box_answers.empty()) {
         answer = script.message_box_answers.front();
         script.message_box_answers.pop_front();
     }
-    records.message_boxes.push_back({text ? text : "", caption ? caption : "", style, answer});
+    auto unicode = [](const char* narrow_text) { return narrow_text ? utf8(widen(narrow_text)) : std::string(); };
+    records.message_boxes.push_back({unicode(text), unicode(caption), style, answer});
     if (echo) {
         char style_text[16];
         std::snprintf(style_text, sizeof style_text, "0x%X", style);
@@ -341,6 +344,7 @@ int Excel::message_box(const char* text, const char* caption, unsigned style)
 
 void Excel::reset()
 {
+    std::lock_guard lock(mutex_);
     script = Script{};
     records = Records{};
     registrations.clear();
@@ -351,6 +355,42 @@ Excel& excel()
 {
     static Excel stand_in;
     return stand_in;
+}
+
+namespace {
+
+thread_local bool worker = false;
+
+}  // namespace
+
+WorkerThread::WorkerThread()
+{
+    worker = true;
+}
+
+WorkerThread::~WorkerThread()
+{
+    worker = false;
+}
+
+bool on_worker_thread()
+{
+    return worker;
+}
+
+bool thread_safe_function(int xlfn)
+{
+    constexpr int command_bit = 0x8000;
+    switch (xlfn) {
+    case xlfRegister:
+    case xlfRegisterId:
+    case xlfUnregister:
+    case xlfDialogBox:
+    case xlGetName:
+        return false;
+    default:
+        return (xlfn & command_bit) == 0;
+    }
 }
 
 std::string function_name(int xlfn)

@@ -1,9 +1,11 @@
 // The stand-in Excel: answers the C API calls of both widths, records them,
-// and follows the scripted answers that tests and the command line set.
+// and follows the scripted answers that tests and the command line set. Calls
+// may come from several threads at once; each is answered under one lock.
 #pragma once
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ struct Script {
     std::deque<DialogAnswer> dialog_answers;
 };
 
+// Texts in UTF-8.
 struct Records {
     std::vector<Call> calls;
     std::vector<std::string> alerts;
@@ -41,15 +44,21 @@ class Excel {
 public:
     // The C API call of either width (XLOPER or XLOPER12), from code in the
     // caller module; the answer's memory is tracked until the caller gives it
-    // back with xlFree.
+    // back with xlFree. On a worker thread a function that is not thread-safe
+    // answers xlretNotThreadSafe without acting.
     template <class X>
     int call(const void* caller, int xlfn, int count, X** opers, X* result);
 
-    // The add-in's MessageBoxA: recorded and answered as scripted.
+    // The add-in's MessageBoxA, its texts in the narrow code page: recorded
+    // and answered as scripted.
     int message_box(const char* text, const char* caption, unsigned style);
 
     // Forgets every record, registration, script and tracked block.
     void reset();
+
+    // The lock under which calls are answered, for whoever else reads or
+    // changes the script, the records or echo.
+    std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
 
     // Prints each alert, message box and dialog on the standard error stream as it happens.
     bool echo = false;
@@ -62,9 +71,27 @@ public:
 private:
     template <class X>
     int respond(const void* caller, int xlfn, int count, X** opers, X* result);
+
+    std::mutex mutex_;
 };
 
 Excel& excel();
+
+// While one lives on a thread, the thread is one of Excel's recalculation
+// threads other than the main thread: a worker.
+class WorkerThread {
+public:
+    WorkerThread();
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+};
+
+bool on_worker_thread();
+
+// Whether Excel answers the function number on a worker thread: not the
+// commands, nor registering, dialogs and xlGetName.
+bool thread_safe_function(int xlfn);
 
 // "xlfRegister" for 149 and the other function numbers the stand-in knows.
 std::string function_name(int xlfn);

@@ -62,15 +62,16 @@ void describe_function(const Registration& f, std::string& out)
 
 std::string function_wizard(const Registrations& registrations)
 {
+    std::vector<Entry> all = registrations.all();
     std::vector<const Registration*> functions;
     std::vector<const Registration*> commands;
-    for (const Registration& r : registrations.all()) {
-        if (!r.active || r.function_text.empty())
+    for (const Entry& r : all) {
+        if (!r->active || r->function_text.empty())
             continue;
-        if (r.macro_type == 1)
-            functions.push_back(&r);
-        else if (r.macro_type == 2)
-            commands.push_back(&r);
+        if (r->macro_type == 1)
+            functions.push_back(r.get());
+        else if (r->macro_type == 2)
+            commands.push_back(r.get());
     }
     std::stable_sort(functions.begin(), functions.end(), wizard_order);
     std::string out;

@@ -12,6 +12,7 @@
 #include "host/command_line.h"
 #include "host/control.h"
 #include "host/crash.h"
+#include "host/system.h"
 #include "host/value_text.h"
 
 namespace {
@@ -37,10 +38,15 @@ void script(const host::Options& options)
         xlhost::set_return_code(xlfn, code);
 }
 
+// Texts are UTF-8 and may hold a null character.
+void write(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 void print(const std::string& text)
 {
-    std::fputs(text.c_str(), stdout);
-    std::fputc('\n', stdout);
+    write(text + '\n');
 }
 
 // Calls an entry point; an answer of 0 is a failure the add-in reported.
@@ -52,11 +58,11 @@ bool entry(const char* name)
     return false;
 }
 
-bool perform(const host::Action& action)
+bool perform(const host::Action& action, unsigned workers)
 {
     switch (action.kind) {
     case host::Action::formula:
-        print(host::cell_text(xlhost::evaluate(action.text)));
+        print(host::cell_text(xlhost::evaluate12(action.text)));
         return true;
     case host::Action::list:
         std::fputs(xlhost::function_wizard().c_str(), stdout);
@@ -69,7 +75,7 @@ bool perform(const host::Action& action)
         return answer != 0;
     }
     case host::Action::batch:
-        xlhost::batch(action.text, action.file);
+        write(xlhost::batch(action.text, action.file, static_cast<int>(workers)));
         return true;
     }
     return false;
@@ -90,7 +96,7 @@ int session(const host::Options& options)
     bool ok = entry("xlAutoOpen");
     ok = entry("xlAutoAdd") && ok;
     for (const host::Action& action : options.actions)
-        ok = perform(action) && ok;
+        ok = perform(action, options.workers) && ok;
     ok = entry("xlAutoRemove") && ok;
     ok = entry("xlAutoClose") && ok;
     xlhost::unload();
@@ -102,7 +108,7 @@ int session(const host::Options& options)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     host::report_crashes();
     // Lines end in a line feed alone, as the scripts that read them expect.
@@ -112,7 +118,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     host::Options options;
     try {
-        options = host::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+        options = host::parse_command_line(host::system::command_line_arguments());
     }
     catch (const std::exception& e) {
         std::fprintf(stderr, "xlhost: %s\n%s", e.what(), host::usage().c_str());

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -10,19 +9,58 @@
 #include <string>
 
 #include "host/dynamic_call.h"
+#include "host/system.h"
 #include "host/value_text.h"
 
 namespace host {
 
 namespace {
 
-constexpr std::string_view known_letters = "ABCIJPR";
 constexpr std::string_view trailing_marks = "!#$&";
 
-std::optional<bool> logical_of(const OPER& value)
+struct KnownLetter {
+    std::string_view code;
+    Letter letter;
+    bool narrow;
+    bool wide;
+};
+
+// A code with '%' stands before the letter it begins with.
+constexpr KnownLetter known_letters[] = {
+    {"A", Letter::logical, true, true},
+    {"B", Letter::number, true, true},
+    {"C%", Letter::wide_text, false, true},
+    {"C", Letter::text, true, false},
+    {"D%", Letter::counted_wide_text, false, true},
+    {"I", Letter::short_integer, true, true},
+    {"J", Letter::integer, true, true},
+    {"P", Letter::record, true, false},
+    {"R", Letter::record, true, false},
+    {"Q", Letter::record12, false, true},
+    {"U", Letter::record12, false, true},
+};
+
+// The letter at the start of letters, which it leaves behind.
+Letter next_letter(std::string_view& letters, std::string_view type_text, bool wide)
+{
+    for (const KnownLetter& known : known_letters) {
+        if (!letters.starts_with(known.code))
+            continue;
+        if (!(wide ? known.wide : known.narrow))
+            throw std::invalid_argument(std::string("type letter '") + std::string(known.code) + "' of type text \"" +
+                                        std::string(type_text) + "\" is not one a " + (wide ? "wide" : "narrow") +
+                                        " registration takes");
+        letters.remove_prefix(known.code.size());
+        return known.letter;
+    }
+    throw std::invalid_argument(std::string("type letter '") + letters.front() + "' of type text \"" +
+                                std::string(type_text) + "\" is not one the stand-in can pass");
+}
+
+std::optional<bool> logical_of(const OPER12& value)
 {
     if (value.xltype == xltypeStr) {
-        std::string_view text = lumo::text_view(value);
+        std::string text = *value_text(value);
         if (same_text(text, "TRUE") || same_text(text, "FALSE"))
             return same_text(text, "TRUE");
     }
@@ -32,7 +70,7 @@ std::optional<bool> logical_of(const OPER& value)
 }
 
 template <class Integer>
-std::optional<Integer> integer_of(const OPER& value)
+std::optional<Integer> integer_of(const OPER12& value)
 {
     auto number = number_of(value);
     if (!number)
@@ -56,102 +94,168 @@ Argument pointer_argument(const void* pointer)
 // What a call's arguments point to lives here until the call has returned.
 struct Storage {
     std::deque<std::string> texts;
-    std::deque<OPER> values;
+    std::deque<std::u16string> wide_texts;
+    std::deque<OPER> records;
+    std::deque<OPER12> records12;
 };
 
-std::optional<Argument> argument(char letter, const OPER& value, Storage& storage)
+std::optional<Argument> text_argument(const OPER12& value, Storage& storage)
+{
+    auto text = value_text16(value);
+    if (!text)
+        return std::nullopt;
+    std::string characters = narrow(*text);
+    if (characters.size() > lumo::limits<XLOPER>::maxchars)
+        return std::nullopt;
+    return pointer_argument(storage.texts.emplace_back(std::move(characters)).c_str());
+}
+
+std::optional<Argument> wide_text_argument(const OPER12& value, Storage& storage, bool counted)
+{
+    auto text = value_text16(value);
+    if (!text)
+        return std::nullopt;
+    if (counted)
+        text->insert(text->begin(), static_cast<char16_t>(text->size()));
+    return pointer_argument(storage.wide_texts.emplace_back(std::move(*text)).c_str());
+}
+
+std::optional<Argument> argument(Letter letter, const OPER12& value, Storage& storage)
 {
     switch (letter) {
-    case 'A':
+    case Letter::logical:
         if (auto logical = logical_of(value))
             return integer_argument(*logical ? 1 : 0);
         return std::nullopt;
-    case 'B':
+    case Letter::number:
         if (auto number = number_of(value))
             return Argument{std::bit_cast<std::uint64_t>(*number), true};
         return std::nullopt;
-    case 'C':
-        if (auto text = value_text(value))
-            return pointer_argument(storage.texts.emplace_back(std::move(*text)).c_str());
-        return std::nullopt;
-    case 'I':
+    case Letter::text:
+        return text_argument(value, storage);
+    case Letter::wide_text:
+        return wide_text_argument(value, storage, false);
+    case Letter::counted_wide_text:
+        return wide_text_argument(value, storage, true);
+    case Letter::short_integer:
         if (auto integer = integer_of<std::int16_t>(value))
             return integer_argument(*integer);
         return std::nullopt;
-    case 'J':
+    case Letter::integer:
         if (auto integer = integer_of<std::int32_t>(value))
             return integer_argument(*integer);
         return std::nullopt;
-    default:  // P and R
-        return pointer_argument(&storage.values.emplace_back(value));
+    case Letter::record:
+        if (!fits<XLOPER>(value))
+            return std::nullopt;
+        return pointer_argument(&storage.records.emplace_back(in_width<XLOPER>(value)));
+    case Letter::record12:
+        return pointer_argument(&storage.records12.emplace_back(value));
     }
+    return std::nullopt;
 }
 
-OPER returned_record(const XLOPER* record, Allocations& allocations)
+template <class X>
+constexpr const char* auto_free_name = std::is_same_v<X, XLOPER> ? "xlAutoFree" : "xlAutoFree12";
+
+// Excel's copy of a record, then the record given back to whoever owns its
+// memory: the stand-in for xlbitXLFree, the procedure's module for xlbitDLLFree.
+template <class X>
+OPER12 returned_record(X* record, void* procedure, Allocations& allocations)
 {
     if (!record)
-        return OPER(lumo::xlerr{xlerrNum});
-    OPER value(without_free_bits(*record));
+        return OPER12(lumo::xlerr{xlerrNum});
+    OPER12 value = in_width<XLOPER12>(without_free_bits(*record));
     if (record->xltype & xlbitXLFree)
         allocations.free(*record);
+    if (record->xltype & xlbitDLLFree) {
+        if (void* auto_free = system::find_procedure(system::module_of(procedure), auto_free_name<X>)) {
+            const Argument freed[] = {pointer_argument(record)};
+            call_returning_integer(auto_free, freed);
+        }
+    }
     return value;
 }
 
-OPER returned_text(const char* text)
+OPER12 returned_text(const char* text)
 {
     if (!text)
-        return OPER(lumo::xlerr{xlerrNum});
-    return text_value<XLOPER>(text);
+        return OPER12(lumo::xlerr{xlerrNum});
+    std::string_view characters(text);
+    if (characters.size() > lumo::limits<XLOPER>::maxchars)
+        return OPER12(lumo::xlerr{xlerrValue});
+    return text_value<XLOPER12>(widen(characters));
 }
 
-OPER result_value(char letter, std::uintptr_t bits, Allocations& allocations)
+OPER12 returned_wide_text(const XCHAR* text, bool counted)
 {
-    switch (letter) {
-    case 'A':
-        return OPER(static_cast<std::int16_t>(bits) != 0);
-    case 'C':
+    if (!text)
+        return OPER12(lumo::xlerr{xlerrNum});
+    return text_value<XLOPER12>(counted ? std::u16string_view(text + 1, text[0]) : std::u16string_view(text));
+}
+
+OPER12 call_for_result(Letter result, void* procedure, std::span<const Argument> arguments, Allocations& allocations)
+{
+    if (result == Letter::number)
+        return OPER12(call_returning_double(procedure, arguments));
+    std::uintptr_t bits = call_returning_integer(procedure, arguments);
+    switch (result) {
+    case Letter::logical:
+        return OPER12(static_cast<std::int16_t>(bits) != 0);
+    case Letter::text:
         return returned_text(reinterpret_cast<const char*>(bits));
-    case 'I':
-        return OPER(static_cast<double>(static_cast<std::int16_t>(bits)));
-    case 'J':
-        return OPER(static_cast<double>(static_cast<std::int32_t>(bits)));
-    default:  // P and R
-        return returned_record(reinterpret_cast<const XLOPER*>(bits), allocations);
+    case Letter::wide_text:
+        return returned_wide_text(reinterpret_cast<const XCHAR*>(bits), false);
+    case Letter::counted_wide_text:
+        return returned_wide_text(reinterpret_cast<const XCHAR*>(bits), true);
+    case Letter::short_integer:
+        return OPER12(static_cast<double>(static_cast<std::int16_t>(bits)));
+    case Letter::integer:
+        return OPER12(static_cast<double>(static_cast<std::int32_t>(bits)));
+    case Letter::record:
+        return returned_record(reinterpret_cast<XLOPER*>(bits), procedure, allocations);
+    default:  // record12; a number was answered above
+        return returned_record(reinterpret_cast<XLOPER12*>(bits), procedure, allocations);
     }
 }
 
 }  // namespace
 
-Signature signature(std::string_view type_text)
+TypeText split_marks(std::string_view type_text)
 {
-    while (!type_text.empty() && trailing_marks.find(type_text.back()) != std::string_view::npos)
-        type_text.remove_suffix(1);
-    if (type_text.empty())
-        throw std::invalid_argument("an empty type text names no return type");
-    for (char letter : type_text) {
-        if (known_letters.find(letter) == std::string_view::npos)
-            throw std::invalid_argument(std::string("type letter '") + letter + "' of type text \"" +
-                                        std::string(type_text) + "\" is not one the stand-in can pass");
-    }
-    return {type_text.front(), std::vector<char>(type_text.begin() + 1, type_text.end())};
+    std::size_t end = type_text.size();
+    while (end > 0 && trailing_marks.find(type_text[end - 1]) != std::string_view::npos)
+        --end;
+    return {type_text.substr(0, end), type_text.substr(end)};
 }
 
-OPER call_registered(const Registration& registration, const std::vector<OPER>& values, Allocations& allocations)
+Signature signature(std::string_view type_text, bool wide)
 {
-    Signature s = signature(registration.type_text);
+    std::string_view letters = split_marks(type_text).letters;
+    if (letters.empty())
+        throw std::invalid_argument("an empty type text names no return type");
+    std::string_view rest = letters;
+    Signature s{next_letter(rest, letters, wide), {}};
+    while (!rest.empty())
+        s.arguments.push_back(next_letter(rest, letters, wide));
+    return s;
+}
+
+OPER12 call_registered(const Registration& registration, const std::vector<OPER12>& values, Allocations& allocations)
+{
+    Signature s = signature(registration.type_text, registration.wide);
     if (values.size() > s.arguments.size())
-        return OPER(lumo::xlerr{xlerrValue});
+        return OPER12(lumo::xlerr{xlerrValue});
+    const OPER12 left_out = missing<XLOPER12>();
     Storage storage;
     std::vector<Argument> arguments;
     for (std::size_t i = 0; i < s.arguments.size(); ++i) {
-        auto a = argument(s.arguments[i], i < values.size() ? values[i] : missing<XLOPER>(), storage);
+        auto a = argument(s.arguments[i], i < values.size() ? values[i] : left_out, storage);
         if (!a)
-            return OPER(lumo::xlerr{xlerrValue});
+            return OPER12(lumo::xlerr{xlerrValue});
         arguments.push_back(*a);
     }
-    if (s.result == 'B')
-        return OPER(call_returning_double(registration.address, arguments));
-    return result_value(s.result, call_returning_integer(registration.address, arguments), allocations);
+    return call_for_result(s.result, registration.address, arguments, allocations);
 }
 
 }  // namespace host

@@ -1,7 +1,10 @@
 // Calling a registered procedure as Excel does: each value converted by the
 // type letter of its argument, the answer converted back by the return type.
-// Type letters: A (16-bit logical), B (double), C (terminated text), I (16-bit
-// integer), J (32-bit integer), P and R (value record pointer).
+// Both widths: A (16-bit logical), B (double), I (16-bit integer), J (32-bit
+// integer). Narrow registrations: C (terminated text), P and R (value record
+// pointer). Wide registrations: C% (terminated wide text), D% (counted wide
+// text), Q and U (wide value record pointer). Texts reach a narrow letter in
+// the narrow code page.
 #pragma once
 
 #include <string_view>
@@ -13,19 +16,31 @@
 
 namespace host {
 
+enum class Letter { logical, number, text, wide_text, counted_wide_text, short_integer, integer, record, record12 };
+
 struct Signature {
-    char result;
-    std::vector<char> arguments;
+    Letter result;
+    std::vector<Letter> arguments;
 };
 
-// The letters of a type text, without the trailing marks ! # $ &. A letter the
-// stand-in does not know throws std::invalid_argument.
-Signature signature(std::string_view type_text);
+// The type text's letters and its trailing marks (! # $ &).
+struct TypeText {
+    std::string_view letters;
+    std::string_view marks;
+};
+
+TypeText split_marks(std::string_view type_text);
+
+// The letters of a type text for a registration of that width. A letter the
+// stand-in does not know, or one of the other width, throws std::invalid_argument.
+Signature signature(std::string_view type_text, bool wide);
 
 // Calls the procedure with the values (missing ones for arguments left out).
-// A value that its type letter cannot take, or more values than arguments,
-// answer #VALUE! without a call. A returned record marked xlbitXLFree is given
-// back to the allocations after it is copied.
-OPER call_registered(const Registration& registration, const std::vector<OPER>& values, Allocations& allocations);
+// A value that its type letter cannot take (a text too long for a narrow
+// letter, among others), or more values than arguments, answer #VALUE!
+// without a call. A returned record marked xlbitXLFree is given back to the
+// allocations after it is copied; one marked xlbitDLLFree goes back to the
+// module's xlAutoFree12 (xlAutoFree for a narrow record) on this thread.
+OPER12 call_registered(const Registration& registration, const std::vector<OPER12>& values, Allocations& allocations);
 
 }  // namespace host

@@ -6,42 +6,46 @@ namespace host {
 
 double Registrations::add(Registration registration)
 {
+    std::lock_guard lock(mutex_);
     registration.active = true;
-    for (Registration& known : registrations_) {
-        if (same_text(known.module, registration.module) && known.procedure == registration.procedure) {
-            registration.id = known.id;
-            known = std::move(registration);
-            return known.id;
+    for (Entry& known : registrations_) {
+        if (same_text(known->module, registration.module) && known->procedure == registration.procedure) {
+            registration.id = known->id;
+            known = std::make_shared<const Registration>(std::move(registration));
+            return known->id;
         }
     }
     registration.id = next_id_++;
-    registrations_.push_back(std::move(registration));
-    return registrations_.back().id;
+    registrations_.push_back(std::make_shared<const Registration>(std::move(registration)));
+    return registrations_.back()->id;
 }
 
-const Registration* Registrations::find(std::string_view module, std::string_view procedure) const
+Entry Registrations::find(std::string_view module, std::string_view procedure) const
 {
-    for (const Registration& known : registrations_) {
-        if (same_text(known.module, module) && known.procedure == procedure)
-            return &known;
+    std::lock_guard lock(mutex_);
+    for (const Entry& known : registrations_) {
+        if (same_text(known->module, module) && known->procedure == procedure)
+            return known;
     }
     return nullptr;
 }
 
-const Registration* Registrations::function(std::string_view function_text, double macro_type) const
+Entry Registrations::function(std::string_view function_text, double macro_type) const
 {
-    for (const Registration& known : registrations_) {
-        if (known.active && known.macro_type == macro_type && same_text(known.function_text, function_text))
-            return &known;
+    std::lock_guard lock(mutex_);
+    for (const Entry& known : registrations_) {
+        if (known->active && known->macro_type == macro_type && same_text(known->function_text, function_text))
+            return known;
     }
     return nullptr;
 }
 
 bool Registrations::unregister(double id)
 {
-    for (Registration& known : registrations_) {
-        if (known.id == id && known.active) {
-            known.active = false;
+    std::lock_guard lock(mutex_);
+    for (Entry& known : registrations_) {
+        if (known->id == id && known->active) {
+            deactivate(known);
             return true;
         }
     }
@@ -50,16 +54,31 @@ bool Registrations::unregister(double id)
 
 void Registrations::unload(std::string_view module)
 {
-    for (Registration& known : registrations_) {
-        if (same_text(known.module, module))
-            known.active = false;
+    std::lock_guard lock(mutex_);
+    for (Entry& known : registrations_) {
+        if (known->active && same_text(known->module, module))
+            deactivate(known);
     }
+}
+
+std::vector<Entry> Registrations::all() const
+{
+    std::lock_guard lock(mutex_);
+    return registrations_;
 }
 
 void Registrations::clear()
 {
+    std::lock_guard lock(mutex_);
     registrations_.clear();
     next_id_ = 1;
+}
+
+void Registrations::deactivate(Entry& entry)
+{
+    Registration copy = *entry;
+    copy.active = false;
+    entry = std::make_shared<const Registration>(std::move(copy));
 }
 
 }  // namespace host

@@ -1,18 +1,26 @@
 // What the add-ins registered with xlfRegister: one entry per module and
-// procedure, with the texts that Excel's function wizard shows.
+// procedure, with the texts that Excel's function wizard shows. Entries are
+// shared and never change once entered (a change enters a new one), so that
+// a recalculation thread can keep the one it found while the main thread
+// registers; the list itself is locked.
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace host {
 
+// Its texts in UTF-8, whichever width registered it.
 struct Registration {
     double id = 0;
     bool active = false;
-    std::size_t call = 0;  // position of the xlfRegister call in the call log
+    bool wide = false;         // registered through the wide callback
+    bool thread_safe = false;  // its type text carries the mark '$'
+    std::size_t call = 0;      // position of the xlfRegister call in the call log
     void* address = nullptr;
     std::string module;
     std::string procedure;
@@ -26,17 +34,21 @@ struct Registration {
     std::vector<std::string> argument_help;
 };
 
+using Entry = std::shared_ptr<const Registration>;
+
 class Registrations {
 public:
     // Enters a registration and answers its register id: a module and
     // procedure registered before keep their id and take the new texts.
     double add(Registration registration);
 
-    // The registration of a module (its path, without regard to case) and procedure.
-    const Registration* find(std::string_view module, std::string_view procedure) const;
+    // The registration of a module (its path, without regard to case) and
+    // procedure; null when there is none.
+    Entry find(std::string_view module, std::string_view procedure) const;
 
-    // The active registration with a function text (without regard to case) and macro type.
-    const Registration* function(std::string_view function_text, double macro_type) const;
+    // The active registration with a function text (without regard to case)
+    // and macro type; null when there is none.
+    Entry function(std::string_view function_text, double macro_type) const;
 
     // Deactivates a registration; false for an id that is not active.
     bool unregister(double id);
@@ -44,12 +56,16 @@ public:
     // Deactivates every registration of a module that is being unloaded.
     void unload(std::string_view module);
 
-    const std::vector<Registration>& all() const { return registrations_; }
+    std::vector<Entry> all() const;
 
     void clear();
 
 private:
-    std::vector<Registration> registrations_;
+    // Replaces an entry by a copy without its active mark.
+    static void deactivate(Entry& entry);
+
+    mutable std::mutex mutex_;
+    std::vector<Entry> registrations_;
     double next_id_ = 1;
 };
 

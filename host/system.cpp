@@ -2,7 +2,27 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <memory>
+
+#include "host/value_text.h"
+
 namespace host::system {
+
+namespace {
+
+std::wstring wide(const std::string& text)
+{
+    std::u16string units = utf16(text);
+    return std::wstring(units.begin(), units.end());
+}
+
+std::string from_wide(const wchar_t* text)
+{
+    return utf8(reinterpret_cast<const char16_t*>(text));
+}
+
+}  // namespace
 
 module_handle module_of(const void* address)
 {
@@ -14,9 +34,7 @@ module_handle module_of(const void* address)
 
 std::string module_path(module_handle module)
 {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(static_cast<HMODULE>(module), path, MAX_PATH);
-    return std::string(path, n);
+    return utf8(module_path16(module));
 }
 
 std::u16string module_path16(module_handle module)
@@ -28,12 +46,12 @@ std::u16string module_path16(module_handle module)
 
 module_handle loaded_module(const std::string& path)
 {
-    return GetModuleHandleA(path.c_str());
+    return GetModuleHandleW(wide(path).c_str());
 }
 
 module_handle load_module(const std::string& path)
 {
-    return LoadLibraryA(path.c_str());
+    return LoadLibraryW(wide(path).c_str());
 }
 
 void free_module(module_handle module)
@@ -44,6 +62,31 @@ void free_module(module_handle module)
 void* find_procedure(module_handle module, const std::string& name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name.c_str()));
+}
+
+std::optional<std::string> read_file(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(_wfopen(wide(path).c_str(), L"rb"), &std::fclose);
+    if (!file)
+        return std::nullopt;
+    std::string content;
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        content.append(buffer, n);
+    if (std::ferror(file.get()))
+        return std::nullopt;
+    return content;
+}
+
+std::vector<std::string> command_line_arguments()
+{
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    for (int i = 1; i < count; ++i)
+        result.push_back(from_wide(arguments[i]));
+    LocalFree(arguments);
+    return result;
 }
 
 std::string last_error()

@@ -64,37 +64,126 @@ std::optional<double> text_number(std::string_view text)
     return number;
 }
 
-std::optional<double> number_of(const OPER& value)
-{
-    switch (value.xltype) {
-    case xltypeNum:
-        return value.val.num;
-    case xltypeBool:
-        return value.val.xbool ? 1.0 : 0.0;
-    case xltypeInt:
-        return value.val.w;
-    case xltypeStr:
-        return text_number(lumo::text_view(value));
-    case xltypeNil:
-    case xltypeMissing:
-        return 0.0;
-    default:
-        return std::nullopt;
-    }
-}
-
 bool same_text(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char c, char d) { return lumo::fold(c) == lumo::fold(d); });
 }
 
+namespace {
+
+constexpr char32_t replacement_character = 0xFFFD;
+
+bool is_high_surrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool is_low_surrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The lead bytes of UTF-8 sequences longer than one byte: how many bytes
+// follow, and the range of the first of them (the others are 80 to BF), which
+// leaves out overlong forms, surrogates and what lies past U+10FFFF.
+struct Lead {
+    unsigned char first, last;
+    std::size_t following;
+    unsigned char low, high;
+};
+
+constexpr Lead leads[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+
+// The character at text[at], moving at past it. An ill-formed sequence is
+// one U+FFFD for its longest start that could have been well-formed.
+char32_t decode(std::string_view text, std::size_t& at)
+{
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char first = byte(at++);
+    if (first < 0x80)
+        return first;
+    for (const Lead& lead : leads) {
+        if (first < lead.first || first > lead.last)
+            continue;
+        char32_t c = first & (0x3F >> lead.following);
+        unsigned char low = lead.low;
+        unsigned char high = lead.high;
+        for (std::size_t k = 0; k < lead.following; ++k, low = 0x80, high = 0xBF) {
+            if (at == text.size() || byte(at) < low || byte(at) > high)
+                return replacement_character;
+            c = c << 6 | (byte(at++) & 0x3F);
+        }
+        return c;
+    }
+    return replacement_character;
+}
+
+void encode(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+        return;
+    }
+    std::size_t following = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    constexpr unsigned char marks[] = {0, 0xC0, 0xE0, 0xF0};
+    out += static_cast<char>(marks[following] | c >> (6 * following));
+    for (std::size_t k = following; k-- > 0;)
+        out += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
+}
+
+// The character at text[at], moving at past it: a surrogate pair is one, a
+// surrogate without its partner stays as it is.
+char32_t next_character(std::u16string_view text, std::size_t& at)
+{
+    char32_t c = text[at++];
+    if (is_high_surrogate(c) && at < text.size() && is_low_surrogate(text[at]))
+        return 0x10000 + ((c - 0xD800) << 10) + (text[at++] - 0xDC00);
+    return c;
+}
+
+}  // namespace
+
+std::u16string utf16(std::string_view utf8_text)
+{
+    std::u16string result;
+    result.reserve(utf8_text.size());
+    for (std::size_t at = 0; at < utf8_text.size();) {
+        char32_t c = decode(utf8_text, at);
+        if (c < 0x10000) {
+            result += static_cast<char16_t>(c);
+        }
+        else {
+            result += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            result += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return result;
+}
+
+std::string utf8(std::u16string_view utf16_text)
+{
+    std::string result;
+    result.reserve(utf16_text.size());
+    for (std::size_t at = 0; at < utf16_text.size();) {
+        char32_t c = next_character(utf16_text, at);
+        encode(is_high_surrogate(c) || is_low_surrogate(c) ? replacement_character : c, result);
+    }
+    return result;
+}
+
 std::string narrow(std::u16string_view text)
 {
     std::string result;
     result.reserve(text.size());
-    for (char16_t c : text)
-        result.push_back(c < 0x100 ? static_cast<char>(c) : '?');
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t c = next_character(text, at);
+        result += c < 0x100 ? static_cast<char>(c) : '?';
+    }
     return result;
 }
 
@@ -107,7 +196,7 @@ std::u16string widen(std::string_view text)
     return result;
 }
 
-std::string cell_text(const OPER& value, char column_separator, char row_separator)
+std::string cell_text(const OPER12& value, char column_separator, char row_separator)
 {
     if (value.xltype == xltypeErr)
         return error_text(value.val.err);

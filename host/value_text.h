@@ -1,6 +1,8 @@
 // Values as Excel shows them as text: numbers in the General format, logical
-// values, error values; the conversions between the two text widths; and the
-// small value builders the stand-in shares (errors, missing values).
+// values, error values; the conversions between UTF-8 (the stand-in's own
+// texts, its command line, files and output), UTF-16 (the wide width) and the
+// narrow code page; and the small value builders the stand-in shares (errors,
+// missing values).
 #pragma once
 
 #include <optional>
@@ -24,50 +26,83 @@ std::string_view trimmed(std::string_view text);
 // The number a text stands for, as Excel reads it when a text meets +.
 std::optional<double> text_number(std::string_view text);
 
-// The number a value stands for (in a sum, or as a numeric argument); none
-// for an error value or an array.
-std::optional<double> number_of(const OPER& value);
-
 // Texts equal without regard to the case of A to Z, as Excel compares names.
 bool same_text(std::string_view a, std::string_view b);
 
-// Wide texts narrowed code unit by code unit (Latin-1; others become '?'),
-// narrow texts widened byte by byte.
+// UTF-8 and UTF-16 into each other. What is not well-formed (a stray byte, a
+// surrogate without its partner) becomes U+FFFD.
+std::u16string utf16(std::string_view utf8);
+std::string utf8(std::u16string_view utf16);
+
+// The narrow code page is Latin-1: U+0000 to U+00FF are its bytes, any other
+// character (a surrogate pair counts as one) becomes '?'.
 std::string narrow(std::u16string_view text);
 std::u16string widen(std::string_view text);
 
-// The text of a value as a cell shows it: texts as they are, numbers, TRUE
-// and FALSE, error values, empty for an empty or missing value. An array shows
-// its elements, each row's columns joined by column_separator and the rows by
-// row_separator.
-std::string cell_text(const OPER& value, char column_separator = '\t', char row_separator = '\n');
-
 // The text Excel makes of a single value of either width for a text argument
-// (CONCATENATE, TEXT with "@"): as cell_text; none for an error or an array.
+// (CONCATENATE, TEXT with "@", a text type letter): texts as they are,
+// numbers, TRUE and FALSE, empty for an empty or missing value; none for an
+// error or an array.
 template <class X>
-std::optional<std::string> value_text(const X& x)
+std::optional<std::u16string> value_text16(const X& x)
 {
     switch (x.xltype) {
     case xltypeStr: {
         auto text = lumo::text_view(x);
         if constexpr (std::is_same_v<typename decltype(text)::value_type, char>)
-            return std::string(text);
+            return widen(text);
         else
-            return narrow(text);
+            return std::u16string(text);
     }
     case xltypeNum:
-        return number_text(x.val.num);
+        return widen(number_text(x.val.num));
     case xltypeInt:
-        return number_text(x.val.w);
+        return widen(number_text(x.val.w));
     case xltypeBool:
-        return std::string(x.val.xbool ? "TRUE" : "FALSE");
+        return x.val.xbool ? u"TRUE" : u"FALSE";
     case xltypeNil:
     case xltypeMissing:
-        return std::string();
+        return std::u16string();
     default:
         return std::nullopt;
     }
 }
+
+// The same in UTF-8, for what the stand-in records and prints.
+template <class X>
+std::optional<std::string> value_text(const X& x)
+{
+    if (auto text = value_text16(x))
+        return utf8(*text);
+    return std::nullopt;
+}
+
+// The number a value stands for (in a sum, or as a numeric argument); none
+// for an error value or an array.
+template <class X>
+std::optional<double> number_of(const X& x)
+{
+    switch (x.xltype) {
+    case xltypeNum:
+        return x.val.num;
+    case xltypeBool:
+        return x.val.xbool ? 1.0 : 0.0;
+    case xltypeInt:
+        return x.val.w;
+    case xltypeStr:
+        return text_number(*value_text(x));
+    case xltypeNil:
+    case xltypeMissing:
+        return 0.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The text of a value as a cell shows it, in UTF-8: as value_text, and error
+// values. An array shows its elements, each row's columns joined by
+// column_separator and the rows by row_separator.
+std::string cell_text(const OPER12& value, char column_separator = '\t', char row_separator = '\n');
 
 // An error value of width X, such as error<XLOPER>(xlerrValue).
 template <class X>
@@ -95,16 +130,53 @@ X without_free_bits(const X& x)
     return plain;
 }
 
-// A text value of width X, or #VALUE! when the text is longer than the width allows.
+// A text in width X's characters: the narrow code page or UTF-16.
 template <class X>
-XOPER<X> text_value(std::string_view text)
+std::basic_string<typename lumo::traits<X>::xchar> in_characters(std::u16string_view text)
 {
-    if (text.size() > lumo::limits<X>::maxchars)
-        return error<X>(xlerrValue);
     if constexpr (std::is_same_v<X, XLOPER>)
-        return XOPER<X>(std::string(text).c_str());
+        return narrow(text);
     else
-        return XOPER<X>(widen(text).c_str());
+        return std::u16string(text);
+}
+
+// A text value of width X, or #VALUE! when the text is longer than the width
+// allows (255 narrow characters, 32,767 UTF-16 code units).
+template <class X>
+XOPER<X> text_value(std::u16string_view text)
+{
+    auto characters = in_characters<X>(text);
+    if (characters.size() > lumo::limits<X>::maxchars)
+        return error<X>(xlerrValue);
+    // Appended with its length, since a text may hold a null character.
+    static constexpr typename lumo::traits<X>::xchar empty[1] = {};
+    XOPER<X> value(empty);
+    value.append(characters.data(), characters.size());
+    return value;
+}
+
+template <class X>
+XOPER<X> text_value(std::string_view utf8_text)
+{
+    return text_value<X>(utf16(utf8_text));
+}
+
+// Whether a value keeps everything in width To: its texts not too long, an
+// array within the width's rows and columns.
+template <class To, class From>
+bool fits(const From& x)
+{
+    if (x.xltype == xltypeStr)
+        return in_characters<To>(*value_text16(x)).size() <= lumo::limits<To>::maxchars;
+    if (x.xltype != xltypeMulti)
+        return true;
+    if (rows(x) > lumo::limits<To>::maxrows || columns(x) > lumo::limits<To>::maxcols)
+        return false;
+    for (std::size_t k = 0; k < size(x); ++k) {
+        if (!fits<To>(lumo::index(x, k)))
+            return false;
+    }
+    return true;
 }
 
 // A value in the other width: texts narrowed or widened (a text too long for
@@ -114,7 +186,7 @@ XOPER<To> in_width(const From& x)
 {
     switch (x.xltype) {
     case xltypeStr:
-        return text_value<To>(*value_text(x));
+        return text_value<To>(*value_text16(x));
     case xltypeNum:
         return XOPER<To>(x.val.num);
     case xltypeBool:

@@ -14,6 +14,7 @@ XLHOST_EXPORT_AS(Excel4v, xlhost_excel4v, 16);
 
 extern "C" int __stdcall xlhost_xlcallver()
 {
+    auto held = host::excel().hold();
     return host::excel().script.version;
 }
 XLHOST_EXPORT_AS(XLCallVer, xlhost_xlcallver, 0);
