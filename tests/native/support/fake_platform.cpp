@@ -1,6 +1,9 @@
 #include "fake_platform.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <set>
 
 #include "lumo/platform.h"
@@ -113,7 +116,13 @@ void* find_procedure(void*, const char* name)
 
 int message_box(const char* text, const char* caption, unsigned style)
 {
+    static std::atomic<int> open{0};
+    const int now = ++open;
+    // Written by two threads at once only if two boxes are open at once.
+    fake::platform().most_boxes_open = std::max(fake::platform().most_boxes_open, now);
     fake::platform().boxes.push_back({text, caption, style});
+    std::this_thread::yield();
+    --open;
     return fake::platform().answer_box;
 }
 

@@ -40,6 +40,8 @@ struct Platform {
     // Message boxes: the scripted answers are used in turn, then answer_box.
     std::vector<Box> boxes;
     int answer_box = 1;
+    // The most message boxes ever open at once.
+    int most_boxes_open = 0;
     // The registry, by "subkey\\value"; create_key_status fails key creation.
     std::map<std::string, RegistryValue> registry;
     long create_key_status = 0;
