@@ -185,7 +185,7 @@ TEST_F(AddInInExcel, FailingReturnCodeStopsOpening)
     ASSERT_EQ(alerts.size(), 3u) << "LUMO.DOC's failure does not stop the opening; the first function's does";
     EXPECT_EQ(alerts[0], "_lumo_make_doc@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
     EXPECT_EQ(alerts[1], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
-    EXPECT_NE(alerts[2].find("function: xlAutoOpen\nensure: \"AddIn::Register()\" failed"), std::string::npos)
+    EXPECT_NE(alerts[2].find("function: xlAutoOpen\nensure: \"AddIn::Register(wide)\" failed"), std::string::npos)
         << alerts[2];
     EXPECT_EQ(xlhost::calls(xlfRegister).size(), 2u);
 }
@@ -197,7 +197,7 @@ TEST_F(AddInInExcel, ErrorFromRegisterStopsOpening)
     std::vector<std::string> alerts = xlhost::alerts();
     ASSERT_EQ(alerts.size(), 3u) << "LUMO.DOC's refusal does not stop the opening; the first function's does";
     EXPECT_EQ(alerts[1], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to register.\nDid you forget #pragma LUMOEXPORT?");
-    EXPECT_NE(alerts[2].find("function: xlAutoOpen\nensure: \"AddIn::Register()\" failed"), std::string::npos)
+    EXPECT_NE(alerts[2].find("function: xlAutoOpen\nensure: \"AddIn::Register(wide)\" failed"), std::string::npos)
         << alerts[2];
     EXPECT_EQ(xlhost::calls(xlfRegister).size(), 2u);
 }
@@ -210,7 +210,7 @@ TEST_F(AddInInExcel, FailedUnregistrationStopsRemoving)
     std::vector<std::string> alerts = xlhost::alerts();
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to unregister.\n");
-    EXPECT_NE(alerts[1].find("ensure: \"AddIn::Unregister()\" failed"), std::string::npos);
+    EXPECT_NE(alerts[1].find("ensure: \"AddIn::Unregister(wide)\" failed"), std::string::npos);
     EXPECT_EQ(active().size(), 18u);
 }
 

@@ -1,0 +1,148 @@
+// Which registration Excel sees, by version: this program exports the wide
+// callback, so from Excel 2007 on the add-in registers the functions that
+// have wide twins in their wide form only, and before it exactly the narrow
+// descriptions; either way the function wizard lists each function once, with
+// the same texts and help topics. The twins then answer Unicode text and
+// whole cells through their registrations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/control.h"
+#include "support/host_testing.h"
+#include "support/wide_callback.h"
+
+namespace {
+
+template <class X>
+std::string text(const X& x)
+{
+    auto view = lumo::text_view(x);
+    std::string out;
+    for (auto c : view)
+        out.push_back(static_cast<char>(c));
+    return out;
+}
+
+// The function text and type text of every xlfRegister call of one width.
+std::vector<std::string> registered(bool wide)
+{
+    std::vector<std::string> found;
+    for (const xlhost::Call& call : xlhost::calls(xlfRegister)) {
+        if (call.wide != wide)
+            continue;
+        found.push_back(wide ? text(call.args12[3]) + " " + text(call.args12[2])
+                             : text(call.args[3]) + " " + text(call.args[2]));
+    }
+    return found;
+}
+
+const std::vector<std::string> constants = {
+    "REGEX_FORMAT_DEFAULT",   "REGEX_FORMAT_FIRST_ONLY", "REGEX_FORMAT_NO_COPY", "REGEX_FORMAT_SED",
+    "REGEX_MATCH_ANY",        "REGEX_MATCH_CONTINUOUS",  "REGEX_MATCH_DEFAULT",  "REGEX_MATCH_NOT_BOL",
+    "REGEX_MATCH_NOT_BOW",    "REGEX_MATCH_NOT_EOL",     "REGEX_MATCH_NOT_EOW",  "REGEX_MATCH_NOT_NULL",
+    "REGEX_MATCH_PREV_AVAIL",
+};
+
+class Versions : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        xlhost::reset();
+        xlhost::set_default_message_box_answer(1);
+        host_testing::store_alert_level(3);
+        addin_ = std::make_unique<xlhost::LoadedAddIn>("regex.xll");
+    }
+    void TearDown() override
+    {
+        addin_.reset();
+        EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{});
+    }
+
+    std::vector<xlhost::Registration> active() const
+    {
+        std::vector<xlhost::Registration> found;
+        for (const xlhost::Registration& r : xlhost::registrations()) {
+            if (r.active)
+                found.push_back(r);
+        }
+        return found;
+    }
+
+    std::unique_ptr<xlhost::LoadedAddIn> addin_;
+};
+
+TEST_F(Versions, FromExcel2007TheTwinsRegisterWideOnly)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    EXPECT_EQ(registered(false), (std::vector<std::string>{"LUMO.DOC ", "ALERT.FILTER "}));
+    std::vector<std::string> wide;
+    for (const std::string& name : constants)
+        wide.push_back(name + " Q$");
+    wide.insert(wide.end(), {"REGEX.MATCH QQQQ$", "REGEX.REPLACE QQQQQ$", "REGEX.SEARCH QQQQ$"});
+    EXPECT_EQ(registered(true), wide);
+    EXPECT_TRUE(xlhost::alerts().empty());
+}
+
+TEST_F(Versions, BeforeExcel2007EveryNarrowDescriptionRegistersAsBefore)
+{
+    xlhost::set_version(0x0B00);
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    EXPECT_TRUE(registered(true).empty());
+    std::vector<std::string> narrow = registered(false);
+    ASSERT_EQ(narrow.size(), 18u);
+    EXPECT_EQ(narrow[1], "REGEX_FORMAT_DEFAULT R");
+    EXPECT_EQ(narrow[14], "REGEX.MATCH ACCJ");
+    for (const xlhost::Call& call : xlhost::calls())
+        EXPECT_FALSE(call.wide);
+}
+
+TEST_F(Versions, TheWizardListsEachFunctionOnceWithTheSameTextsInEitherVersion)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    const std::string wide = xlhost::function_wizard();
+    ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
+    xlhost::reset();
+    xlhost::set_version(0x0B00);
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    const std::string narrow = xlhost::function_wizard();
+    EXPECT_EQ(wide, narrow);
+    std::size_t listed = 0;
+    for (std::size_t at = wide.find("REGEX.MATCH("); at != std::string::npos; at = wide.find("REGEX.MATCH(", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 1u);
+}
+
+TEST_F(Versions, RemoveUnregistersWhatOpenRegisteredInBothWidths)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    ASSERT_EQ(active().size(), 18u);
+    ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
+    std::vector<xlhost::Registration> left = active();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(text(left[0].call.args[3]), "LUMO.DOC");
+    EXPECT_TRUE(xlhost::alerts().empty());
+}
+
+TEST_F(Versions, TheTwinsAnswerUnicodeAndWholeCells)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    EXPECT_EQ(xlhost::evaluate12("REGEX.MATCH(\"東京\", \"\\S+\")"), OPER12(true));
+    OPER12 groups(2, 1);
+    groups[0] = u"café";
+    groups[1] = u"東京";
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"café=東京\", \"(\\S+)=(\\S+)\")"), groups);
+    EXPECT_EQ(xlhost::evaluate12("REGEX.REPLACE(\"naïve café\", \"[à-ÿ]\", \"_\")"), OPER12(u"na_ve caf_"));
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(12.5, \"\\d+\")"), OPER12(u"12"));
+    EXPECT_EQ(xlhost::evaluate12("REGEX_MATCH_NOT_BOL()+REGEX_MATCH_NOT_EOL()"), OPER12(3.0));
+    const std::string cell(32767, 'a');
+    OPER12 whole = xlhost::evaluate12("REGEX.REPLACE(\"" + cell + "\", \"a$\", \"b\")");
+    ASSERT_EQ(whole.xltype, xltypeStr);
+    EXPECT_EQ(lumo::text_view(whole).size(), 32767u);
+    EXPECT_EQ(lumo::text_view(whole).back(), u'b');
+    EXPECT_TRUE(xlhost::message_boxes().empty());
+}
+
+}  // namespace
