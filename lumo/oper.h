@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "lumo/ensure.h"
+#include "lumo/memory.h"
 #include "lumo/traits.h"
 #include "lumo/xloper.h"
 
@@ -206,13 +206,13 @@ public:
         ensure(xltype == xltypeStr);
         std::size_t old = length();
         ensure(old + count <= lumo::limits<X>::maxchars);
-        auto* block = static_cast<xchar*>(std::malloc((old + count + 1) * sizeof(xchar)));
+        auto* block = static_cast<xchar*>(lumo::memory::allocate((old + count + 1) * sizeof(xchar)));
         if (!block)
             throw std::bad_alloc();
         block[0] = static_cast<xchar>(old + count);
         std::memcpy(block + 1, this->val.str + 1, old * sizeof(xchar));
         std::memcpy(block + 1 + old, s, count * sizeof(xchar));
-        std::free(this->val.str);
+        lumo::memory::release(this->val.str);
         this->val.str = block;
         return *this;
     }
@@ -334,7 +334,7 @@ private:
     // From Nil to a string of n characters.
     void set_str(const xchar* s, std::size_t n)
     {
-        auto* block = static_cast<xchar*>(std::malloc((n + 1) * sizeof(xchar)));
+        auto* block = static_cast<xchar*>(lumo::memory::allocate((n + 1) * sizeof(xchar)));
         if (!block)
             throw std::bad_alloc();
         block[0] = static_cast<xchar>(n);
@@ -368,7 +368,7 @@ private:
     {
         X* block = this->val.array.lparray;
         if (n > old) {
-            block = static_cast<X*>(std::realloc(block, n * sizeof(X)));
+            block = static_cast<X*>(lumo::memory::reallocate(block, n * sizeof(X)));
             if (!block)
                 throw std::bad_alloc();
             for (std::size_t k = old; k < n; ++k)
@@ -378,10 +378,10 @@ private:
             for (std::size_t k = n; k < old; ++k)
                 element(k).~XOPER();
             if (n == 0) {
-                std::free(block);
+                lumo::memory::release(block);
                 block = nullptr;
             }
-            else if (X* smaller = static_cast<X*>(std::realloc(block, n * sizeof(X)))) {
+            else if (X* smaller = static_cast<X*>(lumo::memory::reallocate(block, n * sizeof(X)))) {
                 block = smaller;
             }
         }
@@ -391,12 +391,12 @@ private:
     void release() noexcept
     {
         if (this->xltype == xltypeStr) {
-            std::free(this->val.str);
+            lumo::memory::release(this->val.str);
         }
         else if (this->xltype == xltypeMulti) {
             for (std::size_t k = 0; k < size(); ++k)
                 element(k).~XOPER();
-            std::free(this->val.array.lparray);
+            lumo::memory::release(this->val.array.lparray);
         }
         set_nil();
     }

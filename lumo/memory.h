@@ -1,0 +1,22 @@
+// The memory behind the framework's values, with the contract of malloc,
+// realloc and free: allocate and reallocate answer nullptr when they cannot
+// serve a request, and reallocate keeps the content up to the smaller size.
+// A request of 0 bytes answers a block of its own, which reallocate and
+// release take as any other; release of nullptr does nothing.
+//
+// Natively these are the C run-time's (lumo/memory.cpp), so that the
+// sanitizers see every block. In the Windows build (lumo/memory_win32.cpp)
+// each thread allocates from a heap of its own, since the one process heap
+// serialises Excel's calculation threads, and the module's operator new and
+// delete use the same heaps.
+#pragma once
+
+#include <cstddef>
+
+namespace lumo::memory {
+
+void* allocate(std::size_t bytes);
+void* reallocate(void* block, std::size_t bytes);
+void release(void* block) noexcept;
+
+}  // namespace lumo::memory
