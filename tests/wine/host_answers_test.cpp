@@ -66,6 +66,38 @@ TEST_F(Answers, EveryCallIsRecordedWithItsArgumentsCodeAndAnswer)
     EXPECT_EQ(xlhost::calls(xlfConcatenate).size(), 1u);
 }
 
+// A wide call's texts stay UTF-16 code units as they are, a lone surrogate
+// too, up to the wide limit of 32,767.
+TEST_F(Answers, WideConcatenateKeepsEveryCodeUnit)
+{
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+    auto concatenate = [](std::vector<OPER12> args) {
+        std::vector<XLOPER12*> pointers;
+        for (OPER12& arg : args)
+            pointers.push_back(&arg);
+        XLOPER12 result;
+        EXPECT_EQ(xlhost::wide_call(nullptr, xlfConcatenate, static_cast<int>(pointers.size()), pointers.data(), &result),
+                  xlretSuccess);
+        OPER12 copy(result);
+        XLOPER12* freed[] = {&result};
+        xlhost::wide_call(nullptr, xlFree, 1, freed, nullptr);
+        return copy;
+    };
+    EXPECT_EQ(concatenate({OPER12(lone), OPER12(u"東京😀")}), OPER12((std::u16string(lone) + u"東京😀").c_str()));
+    std::u16string half(16384, u'x');
+    EXPECT_EQ(concatenate({OPER12(half.c_str()), OPER12(half.substr(1).c_str())}),
+              OPER12(std::u16string(32767, u'x').c_str()));
+    EXPECT_EQ(concatenate({OPER12(half.c_str()), OPER12(half.c_str())}), OPER12(lumo::xlerr{xlerrValue}));
+    EXPECT_TRUE(xlhost::leaks().empty());
+}
+
+TEST_F(Answers, NarrowTextsAreLatin1AndRecordedInUtf8)
+{
+    EXPECT_EQ(call(xlfConcatenate, {OPER("caf\xE9"), OPER(" \xFF")}), OPER("caf\xE9 \xFF"));
+    EXPECT_EQ(call(xlcAlert, {OPER("caf\xE9")}), OPER(true));
+    EXPECT_EQ(xlhost::alerts(), std::vector<std::string>{"café"});
+}
+
 TEST_F(Answers, WideCallsAnswerInTheWideWidth)
 {
     std::u16string text = u"wide ";

@@ -1,14 +1,15 @@
 // xlhost.exe on the command line, run as a child program against the probe
-// add-in: printed values, listing, batch runs, commands, scripted answers,
-// leak reports, crashes, and the host without the wide callback.
+// add-in: printed values, listing, batch runs (on worker threads too),
+// commands, scripted answers, leak reports, crashes, Unicode in and out, and
+// the host without the wide callback.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/host_testing.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct Outcome {
     std::string err;
 };
 
-// One argument as the child's command line parser reads it back.
+// One argument (UTF-8) as the child's command line parser reads it back.
 std::string quoted(const std::string& arg)
 {
     std::string result = "\"";
@@ -36,31 +37,23 @@ std::string quoted(const std::string& arg)
     return result + "\"";
 }
 
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& content = {})
-    {
-        char directory[MAX_PATH];
-        char name[MAX_PATH];
-        GetTempPathA(MAX_PATH, directory);
-        GetTempFileNameA(directory, "xlh", 0, name);
-        path = name;
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    ~TemporaryFile() { DeleteFileA(path.c_str()); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+using host_testing::TemporaryFile;
 
-    std::string content() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+std::wstring wide(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), n);
+    return result;
+}
 
-    std::string path;
-};
+std::string utf8(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), n, nullptr, nullptr);
+    return result;
+}
 
 HANDLE inheritable(const std::string& path)
 {
@@ -77,7 +70,8 @@ Outcome run(const std::string& program, const std::vector<std::string>& args)
         command += ' ';
         command += quoted(arg);
     }
-    STARTUPINFOA startup{};
+    std::wstring wide_command = wide(command);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
@@ -85,7 +79,8 @@ Outcome run(const std::string& program, const std::vector<std::string>& args)
     startup.hStdError = inheritable(err.path);
     PROCESS_INFORMATION process{};
     Outcome result;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (CreateProcessW(nullptr, wide_command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD status = 0;
         GetExitCodeProcess(process.hProcess, &status);
@@ -113,14 +108,18 @@ TEST(Xlhost, PrintsEachFormulasValueAsACellShowsIt)
     EXPECT_EQ(r.out, "6\nsay \"hi\"\na\tb\nc\td\n#NUM!\n#NAME?\nFALSE\n");
 }
 
-TEST(Xlhost, ListsTheRegisteredFunctions)
+TEST(Xlhost, ListsTheRegisteredFunctionsOfBothWidths)
 {
     Outcome r = xlhost({"probe.xll", "--list"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("PROBE.JOIN(First, Second)\n  Category: Probe\n  Help: Joins two texts.\n"
-                         "  First: is a text\n  Second: is another text\n  Help topic: probe.chm!7\n"),
-              std::string::npos)
-        << r.out;
+    for (const char* join : {"PROBE.JOIN", "PROBE.WJOIN"}) {
+        EXPECT_NE(r.out.find(std::string(join) +
+                             "(First, Second)\n  Category: Probe\n  Help: Joins two texts.\n"
+                             "  First: is a text\n  Second: is another text\n  Help topic: probe.chm!7\n"),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_LT(r.out.find("PROBE.WIDE()"), r.out.find("PROBE.WJOIN(")) << "one order for both widths";
 }
 
 TEST(Xlhost, BatchRunsGiveOneResultPerLine)
@@ -129,6 +128,70 @@ TEST(Xlhost, BatchRunsGiveOneResultPerLine)
     Outcome r = xlhost({"probe.xll", "--batch", lines.path, "PROBE.JOIN(A1, \"!\")", "--batch", lines.path, "PROBE.GRID()"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "one!\ntwo!\n!\n#VALUE!\na\tb\tc\td\na\tb\tc\td\na\tb\tc\td\na\tb\tc\td\n");
+}
+
+TEST(Xlhost, ReadsItsCommandLineAndWritesItsOutputInUtf8)
+{
+    Outcome r = xlhost({"probe.xll", "PROBE.WJOIN(\"東京 \", \"café 😀\")", "PROBE.WCOUNTED(\"😀\", \"ß\")",
+                        "PROBE.JOIN(\"café\", \"東京 😀\")", "\"東京\""});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "東京 café 😀\n😀ß\ncafé?? ?\n東京\n");
+}
+
+TEST(Xlhost, LoadsAnAddInFromAPathBeyondAscii)
+{
+    wchar_t directory[MAX_PATH];
+    GetTempPathW(MAX_PATH, directory);
+    std::wstring path = std::wstring(directory) + L"pr\u00F8be.xll";
+    ASSERT_TRUE(CopyFileW(L"probe.xll", path.c_str(), FALSE));
+    std::string utf8_path = utf8(path);
+    Outcome r = xlhost({utf8_path, "PROBE.TWICE(2)", "PROBE.WWEIGH(TRUE, 0, 0, 0)", "PROBE.NAME()"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "4\n1\n" + utf8_path + "\n") << "the narrow registrations too, the path being Latin-1";
+    DeleteFileW(path.c_str());
+}
+
+TEST(Xlhost, BatchFilesAreUtf8AndACellHoldsUpTo32767CodeUnits)
+{
+    std::string longest(32767, 'x');
+    std::string too_long;
+    for (int i = 0; i < 16384; ++i)
+        too_long += "😀";  // two UTF-16 code units each
+    std::string y255(255, 'y');
+    std::string y256(256, 'y');
+    TemporaryFile lines("\xEF\xBB\xBF東京\r\ncafé 😀\n" + y255 + "\n" + y256 + "\n" + longest + "\n" + too_long + "\n");
+    Outcome r = xlhost({"probe.xll", "--batch", lines.path, "PROBE.WJOIN(A1, \"\")", "--batch", lines.path,
+                        "PROBE.JOIN(A1, \"\")"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "東京\ncafé 😀\n" + y255 + "\n" + y256 + "\n" + longest + "\n#VALUE!\n" +
+                         "??\ncafé ?\n" + y255 + "\n#VALUE!\n#VALUE!\n#VALUE!\n")
+        << "the byte order mark skipped, the narrow letter in Latin-1 up to 255 characters";
+}
+
+TEST(Xlhost, ThreadsGiveTheSingleThreadOutputInInputOrder)
+{
+    std::string content;
+    for (int i = 0; i < 300; ++i)
+        content += "line " + std::to_string(i) + " 東京\n";
+    TemporaryFile lines(content);
+    for (const char* threads : {"1", "4", "16"}) {
+        Outcome r = xlhost({"probe.xll", "--leaks", "--threads", threads, "--batch", lines.path, "PROBE.WFREE(A1)"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, content) << threads << " threads";
+    }
+}
+
+TEST(Xlhost, LeaksAreReportedAfterAThreadedBatch)
+{
+    TemporaryFile lines("a\nb\nc\n");
+    Outcome r = xlhost({"probe.xll", "--leaks", "--threads", "3", "--batch", lines.path, "PROBE.WKEEP(A1)"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "0\n0\n0\n");
+    for (const char* text : {"a", "b", "c"}) {
+        std::string leak = std::string("xlhost: leak: xlfConcatenate handed out the text \"") + text +
+                           "\" that was never given back with xlFree\n";
+        EXPECT_NE(r.err.find(leak), std::string::npos) << r.err;
+    }
 }
 
 TEST(Xlhost, RunsCommandsAndAnswersDialogsAndMessageBoxesAsTold)
@@ -202,6 +265,11 @@ TEST(Xlhost, BadCommandLinesAndFormulasExitWithStatus2)
         {{"probe.xll", "--batch", "file"}, "xlhost: --batch needs a value\n"},
         {{"probe.xll", "--dialog", "maybe"}, "xlhost: --dialog: expected cancel, ok or ok:STATES, found maybe\n"},
         {{"probe.xll", "--fail", "149"}, "xlhost: --fail: expected FUNCTION=CODE, found 149\n"},
+        {{"probe.xll", "--threads", "0", "--batch", "file", "A1"}, "xlhost: --threads: expected 1 to 1024 threads, found 0\n"},
+        {{"probe.xll", "--threads", "1025", "--batch", "file", "A1"},
+         "xlhost: --threads: expected 1 to 1024 threads, found 1025\n"},
+        {{"probe.xll", "--threads", "many"}, "xlhost: --threads: not a number: many\n"},
+        {{"probe.xll", "--threads", "2", "A1"}, "xlhost: --threads applies to --batch, and there is none\n"},
         {{"missing.xll"}, "xlhost: cannot load missing.xll: error 126"},
         {{"probe.xll", "1+"}, "xlhost: formula: expected a value at position 3, found the end: 1+\n"},
     };

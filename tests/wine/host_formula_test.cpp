@@ -1,5 +1,6 @@
-// Formulas in the stand-in: literals, +, names, function calls by function
-// text, omitted arguments, and the messages for malformed formulas.
+// Formulas in the stand-in: literals (texts in UTF-8), +, names, function
+// calls by function text, omitted arguments, and the messages for malformed
+// formulas.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,11 +60,33 @@ TEST_F(Formula, UnknownNamesAreNameErrors)
     EXPECT_EQ(xlhost::evaluate("PROBE.COMMAND()"), error(xlerrName)) << "a command is no worksheet function";
 }
 
-TEST_F(Formula, TextLiteralsLongerThanACellsTextAreValueErrors)
+// A cell holds 32,767 UTF-16 code units: a character beyond the Basic
+// Multilingual Plane takes two of them, one of Latin-1 or CJK one.
+TEST_F(Formula, TextLiteralsAreUtf8AndLongerThanACellsTextAreValueErrors)
 {
-    std::string quoted(255, 'x');
-    EXPECT_EQ(xlhost::evaluate("\"" + quoted + "\""), OPER(quoted.c_str()));
-    EXPECT_EQ(xlhost::evaluate("\"" + quoted + "y\""), error(xlerrValue));
+    std::string pairs;
+    std::u16string pairs16;
+    for (int i = 0; i < 16383; ++i) {
+        pairs += "😀";
+        pairs16 += u"😀";
+    }
+    struct Literal {
+        std::string text;
+        OPER12 expected;
+    };
+    const Literal cases[] = {
+        {"東京 café", OPER12(u"東京 café")},
+        {std::string(32767, 'x'), OPER12(std::u16string(32767, u'x').c_str())},
+        {std::string(32768, 'x'), OPER12(lumo::xlerr{xlerrValue})},
+        {pairs + "é", OPER12((pairs16 + u"é").c_str())},
+        {pairs + "😀", OPER12(lumo::xlerr{xlerrValue})},
+        {"\xFF not UTF-8 \xE6\x9D", OPER12(u"\uFFFD not UTF-8 \uFFFD")},
+    };
+    for (const Literal& c : cases)
+        EXPECT_EQ(xlhost::evaluate12("\"" + c.text + "\""), c.expected) << c.text.substr(0, 40);
+    EXPECT_EQ(xlhost::evaluate("\"" + std::string(256, 'x') + "\""), error(xlerrValue))
+        << "the narrow view of a text past 255 characters";
+    EXPECT_EQ(xlhost::evaluate12("\"東京\"+1"), OPER12(lumo::xlerr{xlerrValue}));
 }
 
 TEST_F(Formula, MalformedFormulasNameWhatWasExpectedAndWhere)

@@ -92,6 +92,35 @@ TEST_F(Marshalling, TextArgumentsAndResult)
         << "a returned text longer than 255 characters";
 }
 
+// The narrow code page is Latin-1: what lies beyond it becomes '?', one for a
+// surrogate pair; a text past 255 narrow characters is no narrow text.
+TEST_F(Marshalling, NarrowTextArgumentsAreLatin1OfAtMost255Characters)
+{
+    std::string longest(255, 'x');
+    std::string pairs;
+    for (int i = 0; i < 255; ++i)
+        pairs += "😀";
+    struct Case12 {
+        std::string formula;
+        OPER12 expected;
+    };
+    const Case12 cases[] = {
+        {"PROBE.JOIN(\"café\", \"東京\")", OPER12(u"café??")},
+        {"PROBE.JOIN(\"😀\", \"\xC3\xBF\")", OPER12(u"?\u00FF")},
+        {"PROBE.ECHO(\"Ā\")", OPER12(u"?")},
+        {"PROBE.JOIN(\"" + longest + "\", \"\")", OPER12(std::u16string(255, u'x').c_str())},
+        {"PROBE.JOIN(\"" + pairs + "\", \"\")", OPER12(std::u16string(255, u'?').c_str())},
+        {"PROBE.JOIN(\"" + longest + "y\", \"\")", OPER12(lumo::xlerr{xlerrValue})},
+        {"PROBE.TYPE(\"" + longest + "y\")", OPER12(lumo::xlerr{xlerrValue})},
+        {"PROBE.REF(\"" + longest + "y\")", OPER12(lumo::xlerr{xlerrValue})},
+        {"PROBE.BOX(\"" + longest + "y\")", OPER12(lumo::xlerr{xlerrValue})},
+    };
+    for (const Case12& c : cases)
+        EXPECT_EQ(xlhost::evaluate12(c.formula), c.expected) << c.formula.substr(0, 60);
+    EXPECT_TRUE(xlhost::message_boxes().empty()) << "a text too long is refused without a call";
+    EXPECT_EQ(xlhost::evaluate("PROBE.JOIN(\"café\", \"\")"), OPER("caf\xE9"));
+}
+
 TEST_F(Marshalling, ValueRecordsPassEveryValueAsItIs)
 {
     expect_all({

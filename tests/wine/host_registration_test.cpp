@@ -127,6 +127,48 @@ TEST_F(Registration, WideRegistrationsAreRecordedInTheWideWidth)
         << "the module and procedure were registered again under the new name";
 }
 
+TEST_F(Registration, WideTextsAreListedInUtf8AndDollarMarksThreadSafe)
+{
+    std::string path = probe_path();
+    std::vector<OPER12> args{OPER12(std::u16string(path.begin(), path.end()).c_str()),
+                             OPER12(u"probe_twice"),
+                             OPER12(u"JJ$"),
+                             OPER12(u"PROBE.ZWEIFACH"),
+                             OPER12(u"Größe"),
+                             OPER12(1.0),
+                             OPER12(u"Prüfung"),
+                             OPER12(),
+                             OPER12(u""),
+                             OPER12(u"Verdoppelt → 東京 😀"),
+                             OPER12(u"ist eine Zahl")};
+    std::vector<XLOPER12*> pointers;
+    for (OPER12& arg : args)
+        pointers.push_back(&arg);
+    XLOPER12 id;
+    ASSERT_EQ(xlhost::wide_call(nullptr, xlfRegister, static_cast<int>(pointers.size()), pointers.data(), &id),
+              xlretSuccess);
+    ASSERT_EQ(id.xltype, xltypeNum);
+    EXPECT_NE(xlhost::function_wizard().find("PROBE.ZWEIFACH(Größe)\n"
+                                             "  Category: Prüfung\n"
+                                             "  Help: Verdoppelt → 東京 😀\n"
+                                             "  Größe: ist eine Zahl\n"
+                                             "  Help topic: \n"),
+              std::string::npos)
+        << xlhost::function_wizard();
+    EXPECT_LT(xlhost::function_wizard().find("PROBE.WIDE()"), xlhost::function_wizard().find("PROBE.ZWEIFACH"))
+        << "categories in the order of their UTF-8 bytes: \"Probe\" before \"Prüfung\"";
+    int found = 0;
+    for (const xlhost::Registration& r : xlhost::registrations()) {
+        if (r.id == id.val.num) {
+            EXPECT_TRUE(r.thread_safe);
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_FALSE(registration(xlhost::registrations(), "PROBE.NOT").thread_safe);
+    EXPECT_EQ(xlhost::evaluate("probe.zweifach(21)"), OPER(42.0));
+}
+
 TEST_F(Registration, CommandsRunByTheirCommandText)
 {
     xlhost::answer_dialog_ok({false});

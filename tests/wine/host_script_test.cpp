@@ -81,6 +81,15 @@ TEST_F(Script, MessageBoxesAreAnsweredInTurnThenWithTheDefault)
     EXPECT_EQ(boxes[2].answer, IDOK);
 }
 
+TEST_F(Script, MessageBoxTextsInTheNarrowCodePageAreRecordedInUtf8)
+{
+    MessageBoxA(nullptr, "Gr\xFC\xDF", "Caf\xE9", MB_OK);
+    std::vector<xlhost::Box> boxes = xlhost::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Grüß");
+    EXPECT_EQ(boxes[0].caption, "Café");
+}
+
 TEST_F(Script, AnAddInsMessageBoxesReachTheStandInToo)
 {
     xlhost::LoadedAddIn probe("probe.xll");

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace host_testing {
 
 namespace {
@@ -28,6 +31,29 @@ OPER call(int xlfn, std::vector<OPER> args, int expected_code)
     XLOPER* freed[] = {&result};
     Excel4v(xlFree, nullptr, 1, freed);
     return copy;
+}
+
+TemporaryFile::TemporaryFile(const std::string& content)
+{
+    char directory[MAX_PATH];
+    char name[MAX_PATH];
+    GetTempPathA(MAX_PATH, directory);
+    GetTempFileNameA(directory, "xlh", 0, name);
+    path = name;
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    DeleteFileA(path.c_str());
+}
+
+std::string TemporaryFile::content() const
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 void store_alert_level(std::uint32_t level)

@@ -1,6 +1,7 @@
 // Shared helpers of the tests that drive the stand-in: a fixture that starts
 // it from nothing, one with the probe add-in loaded and opened, a call that
-// copies the answer, and the alert level the add-in finds in the registry.
+// copies the answer, a temporary file, and the alert level the add-in finds
+// in the registry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,19 @@ OPER error(int code);
 // Calls the stand-in with the arguments, expects the return code and copies
 // what it answered, giving its memory back.
 OPER call(int xlfn, std::vector<OPER> args, int expected_code = xlretSuccess);
+
+// A file in the temporary directory with the given bytes, removed with the object.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& content = {});
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    std::string content() const;
+
+    std::string path;
+};
 
 // The alert level in the registry, where the add-in reads it when it loads
 // and writes every change.
