@@ -3,8 +3,9 @@
 // each cut to Excel's 255 characters. Every input runs through the operations
 // of both widths (the wide ones on the fields read as UTF-16) under a small
 // budget drawn from the input, so that the budget runs out at arbitrary
-// points inside the facility, and then through the exported procedures
-// (cache, budget, results, alerts through the fake platform).
+// points inside the facility, and then through the exported procedures of
+// both widths (cache, budget, argument reading, results, alerts through the
+// fake platform).
 // The exports spend the add-in's own budget of 10 million steps, which takes
 // the instrumented build seconds, so they run only on the inputs whose
 // operations all finished within the small budget: they spend no more there.
@@ -18,6 +19,7 @@
 
 #include "lumo/alert.h"
 #include "lumo/alert_level.h"
+#include "lumo/returned.h"
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
 #include "regex/regex.h"
@@ -65,6 +67,26 @@ void through_exports(const Input& in)
         __builtin_trap();
 }
 
+// Every wide answer is the caller's own, given back as Excel gives it back.
+void give_back(XLOPER12* answer)
+{
+    if (!(answer->xltype & xlbitDLLFree))
+        __builtin_trap();
+    xlAutoFree12(answer);
+}
+
+void through_wide_exports(const Input& in, const std::wstring& pattern, const std::wstring& subject,
+                          const std::wstring& format)
+{
+    OPER12 p(std::u16string(pattern.begin(), pattern.end()).c_str());
+    OPER12 s(std::u16string(subject.begin(), subject.end()).c_str());
+    OPER12 r(std::u16string(format.begin(), format.end()).c_str());
+    OPER12 f(static_cast<double>(in.flags));
+    give_back(lumo_regex_match12(&s, &p, &f));
+    give_back(lumo_regex_replace12(&s, &p, &r, &f));
+    give_back(lumo_regex_search12(&s, &p, &f));
+}
+
 // Whether the operation finished within the input's budget.
 template <class Operation>
 bool under_small_budget(const Input& in, Operation operation)
@@ -105,9 +127,9 @@ template <class C>
 bool through_operations(const Input& in, const std::basic_string<C>& pattern, const std::basic_string<C>& subject,
                         const std::basic_string<C>& format)
 {
-    const regex::BasicRegex<C>* compiled = nullptr;
+    typename regex::PatternCache<C>::Compiled compiled;
     try {
-        compiled = &regex::pattern_cache<C>().compiled(pattern);
+        compiled = regex::pattern_cache<C>().compiled(pattern);
     }
     catch (const std::regex_error&) {
         return true;
@@ -131,7 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake::reset();
     lumo_alert_level |= LUMO_ALERT_ERROR;
     const Input in = parse(data, size);
-    through_operations(in, wide(in.pattern), wide(in.subject), wide(in.format));
+    const std::wstring pattern = wide(in.pattern);
+    const std::wstring subject = wide(in.subject);
+    const std::wstring format = wide(in.format);
+    if (through_operations(in, pattern, subject, format))
+        through_wide_exports(in, pattern, subject, format);
     if (through_operations(in, in.pattern, in.subject, in.format))
         through_exports(in);
     return 0;
