@@ -1,5 +1,6 @@
 #include "host/formula.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
@@ -179,14 +180,24 @@ private:
             fail(std::string("'") + c + "'");
     }
 
+    static bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+    // The position counts UTF-8 characters, and the character found is whole.
     [[noreturn]] void fail(const std::string& expected) const
     {
+        std::string_view before = text_.substr(0, position_);
+        auto characters = std::count_if(before.begin(), before.end(), [](char c) { return !is_continuation_byte(c); });
         std::string message = "formula: expected " + expected;
-        message += " at position " + std::to_string(position_ + 1) + ", found ";
-        if (position_ < text_.size())
-            message.append(1, '\'').append(1, text_[position_]).append(1, '\'');
-        else
+        message += " at position " + std::to_string(characters + 1) + ", found ";
+        if (position_ < text_.size()) {
+            std::size_t end = position_ + 1;
+            while (end < text_.size() && is_continuation_byte(text_[end]))
+                ++end;
+            message.append(1, '\'').append(text_.substr(position_, end - position_)).append(1, '\'');
+        }
+        else {
             message += "the end";
+        }
         message.append(": ").append(text_);
         throw std::invalid_argument(message);
     }

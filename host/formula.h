@@ -46,8 +46,9 @@ struct Node {
     std::variant<Number, Text, Logical, Name, Omitted, Call, Sum> value;
 };
 
-// The formula's tree; a leading '=' is allowed. A malformed formula throws
-// std::invalid_argument naming what was expected and the position (from 1).
+// The formula's tree, from its UTF-8 text; a leading '=' is allowed. A
+// malformed formula throws std::invalid_argument naming what was expected and
+// the position (in characters, from 1).
 Node parse(std::string_view formula);
 
 }  // namespace host::formula

@@ -101,6 +101,7 @@ TEST_F(Formula, MalformedFormulasNameWhatWasExpectedAndWhere)
         {"(1+2", "formula: expected ')' at position 5, found the end: (1+2"},
         {"1*2", "formula: expected '+' or the end of the formula at position 2, found '*': 1*2"},
         {"-x", "formula: expected a value at position 1, found '-': -x"},
+        {"\"東京\" 京", "formula: expected '+' or the end of the formula at position 6, found '京': \"東京\" 京"},
     };
     for (const auto& [formula, message] : cases)
         EXPECT_EQ(failure_of([&] { xlhost::evaluate(formula); }), message) << formula;

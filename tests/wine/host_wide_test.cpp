@@ -27,6 +27,7 @@ OPER12 number12(double n)
 constexpr const char* unicode = "東京 café 😀";
 constexpr const char16_t* unicode16 = u"東京 café 😀";
 
+// The formula's text literal of a text without quotation marks.
 std::string literal(const std::string& text)
 {
     return "\"" + text + "\"";
