@@ -67,10 +67,11 @@ void through_exports(const Input& in)
         __builtin_trap();
 }
 
-// Every wide answer is the caller's own, given back as Excel gives it back.
+// Every wide answer but a constant logical value or error is the caller's
+// own, given back as Excel gives it back.
 void give_back(XLOPER12* answer)
 {
-    if (!(answer->xltype & xlbitDLLFree))
+    if (!(answer->xltype & xlbitDLLFree) && answer->xltype != xltypeBool && answer->xltype != xltypeErr)
         __builtin_trap();
     xlAutoFree12(answer);
 }

@@ -64,23 +64,21 @@ std::string general_text(double number)
 }
 
 template <class X>
-std::basic_string<typename traits<X>::xchar> text_argument(const X& value)
+TextArgument<X> text_argument(const X& value)
 {
     using xchar = typename traits<X>::xchar;
     switch (value.xltype) {
-    case xltypeStr: {
-        auto text = text_view(value);
-        return std::basic_string<xchar>(text.begin(), text.end());
-    }
+    case xltypeStr:
+        return TextArgument<X>(text_view(value));
     case xltypeNum:
-        return widened<xchar>(general_text(value.val.num));
+        return TextArgument<X>(widened<xchar>(general_text(value.val.num)));
     case xltypeInt:
-        return widened<xchar>(general_text(value.val.w));
+        return TextArgument<X>(widened<xchar>(general_text(value.val.w)));
     case xltypeBool:
-        return widened<xchar>(value.val.xbool ? "TRUE" : "FALSE");
+        return TextArgument<X>(widened<xchar>(value.val.xbool ? "TRUE" : "FALSE"));
     case xltypeNil:
     case xltypeMissing:
-        return {};
+        return TextArgument<X>(std::basic_string_view<xchar>());
     case xltypeErr:
         answer(value.val.err);
     default:
@@ -122,8 +120,8 @@ std::int32_t integer_argument(const X& value)
     return static_cast<std::int32_t>(whole);
 }
 
-template std::basic_string<char> text_argument(const XLOPER&);
-template std::basic_string<XCHAR> text_argument(const XLOPER12&);
+template TextArgument<XLOPER> text_argument(const XLOPER&);
+template TextArgument<XLOPER12> text_argument(const XLOPER12&);
 template std::int32_t integer_argument(const XLOPER&);
 template std::int32_t integer_argument(const XLOPER12&);
 

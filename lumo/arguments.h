@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "lumo/oper.h"
 
@@ -20,11 +22,30 @@ struct error_answer {
 // up to 15 significant digits, 1E+15 and 1E-07 in scientific notation.
 std::string general_text(double number);
 
+// A value read as text: a view of the record's own characters when it is a
+// text, so that reading a cell copies nothing; else the text it reads as.
+template <class X>
+class TextArgument {
+public:
+    using xchar = typename traits<X>::xchar;
+
+    explicit TextArgument(std::basic_string_view<xchar> in_record) : view_(in_record) {}
+    explicit TextArgument(std::basic_string<xchar> read) : read_(std::move(read)), view_(read_) {}
+    TextArgument(const TextArgument&) = delete;
+    TextArgument& operator=(const TextArgument&) = delete;
+
+    std::basic_string_view<xchar> view() const { return view_; }
+
+private:
+    std::basic_string<xchar> read_;
+    std::basic_string_view<xchar> view_;
+};
+
 // A text as it stands; a number in the General format; TRUE or FALSE; an empty
 // cell or a left-out argument as the empty text. An error answers itself, an
-// array #VALUE!.
+// array #VALUE!. The record must outlive the answer.
 template <class X>
-std::basic_string<typename traits<X>::xchar> text_argument(const X& value);
+TextArgument<X> text_argument(const X& value);
 
 // A number without its fraction; TRUE as 1, FALSE, an empty cell or a
 // left-out argument as 0; a text that reads as a number as that number. An

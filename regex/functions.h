@@ -14,18 +14,46 @@
 
 namespace regex {
 
-// Where a call may match. Every call starts on its caller's stack, within the
-// budget's depth; a wide call, whose subject may be 32,767 characters long,
-// moves to a stack of its own when that runs out (the matcher needs some 225
-// to 275 bytes of stack a character).
+// Where a call may match. A narrow call, whose subject has at most 255
+// characters, matches on its caller's stack within the budget's depth. A wide
+// call, whose subject may have 32,767, moves to a stack of its own (the
+// matcher needs some 225 to 275 bytes of stack a character): at once when
+// its subject is longer than the caller's stack would hold for most
+// patterns, since finding out costs more than the move (unwinding a
+// stack-deep failure takes a millisecond); otherwise when the caller's stack
+// runs out.
 enum class Stack { caller, may_move };
 
-inline constexpr std::size_t large_stack_bytes = std::size_t{64} << 20;
+inline constexpr std::size_t caller_stack_characters = 768;
+// Alternatives in a repetition, (a|b)*, take some 1 KB a character in the
+// 64-bit build; a 32-bit process has less address space to reserve from,
+// and its frames are smaller.
+inline constexpr std::size_t large_stack_bytes = sizeof(void*) * (std::size_t{8} << 20);
 inline constexpr std::ptrdiff_t large_stack_depth = large_stack_bytes - (std::size_t{1} << 20);
 
-template <class Step>
-auto bounded(Stack stack, Step step)
+// The large stacks of the matching workers, shared by every calculation
+// thread. Never destroyed: when a process ends, its other threads end first,
+// without a word, so the workers could not be waited for.
+inline lumo::LargeStacks& matching_stacks()
 {
+    static lumo::LargeStacks& stacks = *new lumo::LargeStacks(large_stack_bytes);
+    return stacks;
+}
+
+template <class Step>
+auto on_large_stack(Step& step)
+{
+    return matching_stacks().run([&] {
+        Bounded walk(StepBudget::default_steps, large_stack_depth);
+        return step(walk);
+    });
+}
+
+template <class Step>
+auto bounded(Stack stack, std::size_t length, Step step)
+{
+    if (stack == Stack::may_move && length > caller_stack_characters)
+        return on_large_stack(step);
     try {
         Bounded walk;
         return step(walk);
@@ -34,10 +62,7 @@ auto bounded(Stack stack, Step step)
         if (stack == Stack::caller)
             throw;
     }
-    return lumo::on_large_stack(large_stack_bytes, [&] {
-        Bounded walk(StepBudget::default_steps, large_stack_depth);
-        return step(walk);
-    });
+    return on_large_stack(step);
 }
 
 template <class C>
@@ -50,7 +75,7 @@ template <class C>
 bool match(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern);
-    return bounded(stack, [&](Bounded& walk) { return matches(walk, subject, *regex, flags); });
+    return bounded(stack, subject.size(), [&](Bounded& walk) { return matches(walk, subject, *regex, flags); });
 }
 
 // The replaced text, up to one character past limit, appended to result.
@@ -59,7 +84,7 @@ void replace(std::basic_string<C>& result, std::size_t limit, text_view<C> subje
              const C* format, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern);
-    bounded(stack, [&](Bounded& walk) {
+    bounded(stack, subject.size(), [&](Bounded& walk) {
         result.clear();
         replace_into(result, limit, walk, subject, *regex, format, flags);
         return true;
@@ -84,7 +109,7 @@ template <class X, class C>
 XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern);
-    return bounded(stack, [&](Bounded& walk) {
+    return bounded(stack, subject.size(), [&](Bounded& walk) {
         auto mr = first_match(walk, subject, *regex, flags);
         if (mr.empty())
             return XOPER<X>(lumo::xlerr{xlerrNull});

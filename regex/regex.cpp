@@ -185,14 +185,15 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_match12(XLOPER12* subject, XLOPER12
 {
     return wide_answer(
         [&] {
-            auto s = lumo::text_argument(*subject);
-            auto p = lumo::text_argument(*pattern);
-            auto f = lumo::integer_argument(*flags);
+            auto subject_text = lumo::text_argument(*subject);
+            auto pattern_text = lumo::text_argument(*pattern);
+            auto bits = lumo::integer_argument(*flags);
             return regex::with_engine_texts(
                 [&](const auto& p, const auto& s) {
-                    return OPER12(regex::match<engine_char<decltype(s)>>(s, p, f, Stack::may_move));
+                    using C = engine_char<decltype(s)>;
+                    return OPER12(regex::match<C>(s.view(), p.view(), bits, Stack::may_move));
                 },
-                p, s);
+                pattern_text.view(), subject_text.view());
         },
         [] { return OPER12(false); });
 }
@@ -239,20 +240,21 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_replace12(XLOPER12* subject, XLOPER
 {
     return wide_answer(
         [&] {
-            auto s = lumo::text_argument(*subject);
-            auto p = lumo::text_argument(*pattern);
-            auto r = lumo::text_argument(*format);
-            auto f = lumo::integer_argument(*flags);
+            auto subject_text = lumo::text_argument(*subject);
+            auto pattern_text = lumo::text_argument(*pattern);
+            auto format_text = lumo::text_argument(*format);
+            auto bits = lumo::integer_argument(*flags);
             return regex::with_engine_texts(
                 [&](const auto& p, const auto& s, const auto& r) {
-                    std::basic_string<engine_char<decltype(s)>> result;
-                    regex::replace<engine_char<decltype(s)>>(result, limits<XLOPER12>::maxchars, s, p, r.c_str(), f,
-                                                             Stack::may_move);
+                    using C = engine_char<decltype(s)>;
+                    std::basic_string<C> result;
+                    regex::replace<C>(result, limits<XLOPER12>::maxchars, s.view(), p.view(), r.c_str(), bits,
+                                      Stack::may_move);
                     if (result.size() > limits<XLOPER12>::maxchars)
                         throw std::length_error("The result is longer than the 32767 characters a cell can hold.");
                     return regex::text_value<XLOPER12>(result);
                 },
-                p, s, r);
+                pattern_text.view(), subject_text.view(), format_text.view());
         },
         [] { return OPER12(u""); });
 }
@@ -297,14 +299,15 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER1
 {
     return wide_answer(
         [&] {
-            auto s = lumo::text_argument(*subject);
-            auto p = lumo::text_argument(*pattern);
-            auto f = lumo::integer_argument(*flags);
+            auto subject_text = lumo::text_argument(*subject);
+            auto pattern_text = lumo::text_argument(*pattern);
+            auto bits = lumo::integer_argument(*flags);
             return regex::with_engine_texts(
                 [&](const auto& p, const auto& s) {
-                    return regex::search<XLOPER12, engine_char<decltype(s)>>(s, p, f, Stack::may_move);
+                    using C = engine_char<decltype(s)>;
+                    return regex::search<XLOPER12, C>(s.view(), p.view(), bits, Stack::may_move);
                 },
-                p, s);
+                pattern_text.view(), subject_text.view());
         },
         [] { return OPER12(lumo::xlerr{xlerrNA}); });
 }

@@ -1,49 +1,98 @@
 // Work that needs more stack than its caller may have: the matcher recurses
 // once per state it passes, so a long text needs megabytes, and nobody
-// documents how much stack Excel gives its calculation threads. The work runs
-// on a thread of its own, started for it with a large reserved stack, while
-// the caller waits; nothing of it outlives the call. Such work must never call
-// back into Excel: Excel answers only its own threads.
+// documents how much stack Excel gives its calculation threads. Such work is
+// handed to a worker thread of the add-in's own, with a large reserved
+// stack, while the caller waits. The workers are kept for the next piece of
+// work, since a fresh stack costs a page fault for every page the work
+// touches (milliseconds for a long text), and end after a few idle seconds.
+// Work done there must never call back into Excel: Excel answers only its
+// own threads.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace lumo {
 
-// Runs procedure(argument) on a new thread whose stack reserves stack_bytes
-// and returns when it has ended; throws std::runtime_error when no thread
-// could be started.
-void run_on_new_thread(std::size_t stack_bytes, void (*procedure)(void*), void* argument);
+// Starts a thread with a stack that reserves stack_bytes, running
+// entry(argument); the thread ends when entry returns. In the Windows build
+// the thread holds the module loaded until then, so that no thread runs the
+// module's code after it is unloaded. Throws std::runtime_error when no
+// thread could be started.
+void start_thread(std::size_t stack_bytes, void (*entry)(void*), void* argument);
 
-// Answers what work answers, run on a new thread with stack_bytes of stack;
-// what it throws is thrown again here, on the caller's thread.
-template <class Work>
-std::invoke_result_t<Work&> on_large_stack(std::size_t stack_bytes, Work work)
-{
-    using Result = std::invoke_result_t<Work&>;
+class LargeStacks {
+public:
+    explicit LargeStacks(std::size_t stack_bytes, std::chrono::milliseconds idle = std::chrono::seconds(3))
+        : stack_bytes_(stack_bytes), idle_(idle)
+    {
+    }
+    // Ends the idle workers and waits for them; no work may be running.
+    ~LargeStacks();
+    LargeStacks(const LargeStacks&) = delete;
+    LargeStacks& operator=(const LargeStacks&) = delete;
+
+    // Answers what work answers, run on a worker; what it throws is thrown
+    // again here, on the caller's thread.
+    template <class Work>
+    std::invoke_result_t<Work&> run(Work work)
+    {
+        using Result = std::invoke_result_t<Work&>;
+        struct Outcome {
+            Work& work;
+            std::optional<Result> result;
+            std::exception_ptr failure;
+        } outcome{work, std::nullopt, nullptr};
+        Job job{[](void* o) {
+                    Outcome& out = *static_cast<Outcome*>(o);
+                    try {
+                        out.result.emplace(out.work());
+                    }
+                    catch (...) {
+                        out.failure = std::current_exception();
+                    }
+                },
+                &outcome};
+        hand_over(job);
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+        return std::move(*outcome.result);
+    }
+
+    // Workers alive, busy or idle.
+    std::size_t workers() const;
+
+private:
     struct Job {
-        Work& work;
-        std::optional<Result> result;
-        std::exception_ptr failure;
-    } job{work, std::nullopt, nullptr};
-    run_on_new_thread(
-        stack_bytes,
-        [](void* argument) {
-            Job& j = *static_cast<Job*>(argument);
-            try {
-                j.result.emplace(j.work());
-            }
-            catch (...) {
-                j.failure = std::current_exception();
-            }
-        },
-        &job);
-    if (job.failure)
-        std::rethrow_exception(job.failure);
-    return std::move(*job.result);
-}
+        void (*procedure)(void*);
+        void* argument;
+        bool done = false;
+        std::condition_variable finished;
+    };
+
+    struct Worker {
+        LargeStacks* stacks;
+        Job* job = nullptr;
+        std::condition_variable wake;
+    };
+
+    void hand_over(Job& job);
+    static void work(void* worker);
+    void serve(Worker& worker);
+
+    std::size_t stack_bytes_;
+    std::chrono::milliseconds idle_;
+    mutable std::mutex lock_;
+    std::vector<Worker*> idle_workers_;
+    std::size_t workers_ = 0;
+    bool closing_ = false;
+    std::condition_variable all_ended_;
+};
 
 }  // namespace lumo

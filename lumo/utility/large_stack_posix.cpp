@@ -10,32 +10,35 @@ namespace lumo {
 namespace {
 
 struct Start {
-    void (*procedure)(void*);
+    void (*entry)(void*);
     void* argument;
 };
 
 void* thread_start(void* start)
 {
-    const Start& s = *static_cast<const Start*>(start);
-    s.procedure(s.argument);
+    Start s = *static_cast<Start*>(start);
+    delete static_cast<Start*>(start);
+    s.entry(s.argument);
     return nullptr;
 }
 
 }  // namespace
 
-void run_on_new_thread(std::size_t stack_bytes, void (*procedure)(void*), void* argument)
+void start_thread(std::size_t stack_bytes, void (*entry)(void*), void* argument)
 {
-    Start start{procedure, argument};
+    auto* start = new Start{entry, argument};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, stack_bytes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
-    int status = pthread_create(&thread, &attributes, thread_start, &start);
+    int status = pthread_create(&thread, &attributes, thread_start, start);
     pthread_attr_destroy(&attributes);
-    if (status != 0)
+    if (status != 0) {
+        delete start;
         throw std::runtime_error("The system could not start a thread for this text (error " +
                                  std::to_string(status) + ").");
-    pthread_join(thread, nullptr);
+    }
 }
 
 }  // namespace lumo

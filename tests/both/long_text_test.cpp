@@ -13,7 +13,9 @@
 namespace {
 
 constexpr std::size_t cell_limit = 32767;
-constexpr std::size_t caller_stack = std::size_t{1} << 20;
+
+// The callers: threads with a 1 MB stack.
+lumo::LargeStacks small_stack(std::size_t{1} << 20);
 
 // The text repeated to exactly n characters.
 std::u16string repeated(const std::u16string& text, std::size_t n)
@@ -70,13 +72,13 @@ TEST(LongText, WholeCellsMatchFromASmallStack)
         OPER12 subject(c.subject.c_str());
         OPER12 pattern(c.pattern);
         OPER12 flags;
-        Answer match = lumo::on_large_stack(caller_stack, [&] {
+        Answer match = small_stack.run([&] {
             return taken(lumo_regex_match12(&subject, &pattern, &flags));
         });
         const std::string name(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern));
         EXPECT_EQ(match.type, xltypeBool) << name;
         EXPECT_TRUE(match.logical) << name;
-        Answer search = lumo::on_large_stack(caller_stack, [&] {
+        Answer search = small_stack.run([&] {
             return taken(lumo_regex_search12(&subject, &pattern, &flags));
         });
         EXPECT_EQ(search.type, c.groups ? xltypeMulti : xltypeStr) << name;
@@ -92,7 +94,7 @@ TEST(LongText, ReplacingAWholeCellKeepsItsLength)
     OPER12 pattern(u"é");
     OPER12 format(u"e");
     OPER12 flags;
-    Answer replaced = lumo::on_large_stack(caller_stack, [&] {
+    Answer replaced = small_stack.run([&] {
         return taken(lumo_regex_replace12(&s, &pattern, &format, &flags));
     });
     ASSERT_EQ(replaced.type, xltypeStr);

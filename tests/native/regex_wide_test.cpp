@@ -63,7 +63,8 @@ std::string shown(const XLOPER12& x)
 
 std::string taken(XLOPER12* answer)
 {
-    EXPECT_TRUE(answer->xltype & xlbitDLLFree) << "every answer is the caller's own";
+    EXPECT_TRUE((answer->xltype & xlbitDLLFree) || answer->xltype == xltypeBool || answer->xltype == xltypeErr)
+        << "every answer but a constant logical value or error is the caller's own";
     XLOPER12 value = *answer;
     value.xltype &= ~xlbitDLLFree;
     std::string text = shown(value);
@@ -216,6 +217,22 @@ TEST_F(WideTwins, PatternsBeyondTheNarrowCharactersWork)
     EXPECT_EQ(search(OPER12(u"x 東京 y"), OPER12(u"(\\S+) (\\S+)")), "{'x';'\\u6771\\u4EAC'}");
     EXPECT_EQ(replace(OPER12(u"naïve"), OPER12(u"ï"), OPER12(u"i")), "'naive'");
     EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(WideTwins, LogicalValuesAndErrorsAreSharedConstants)
+{
+    OPER12 subject(u"abc");
+    OPER12 pattern(u"a.c");
+    OPER12 flags;
+    XLOPER12* first = lumo_regex_match12(&subject, &pattern, &flags);
+    EXPECT_EQ(lumo_regex_match12(&subject, &pattern, &flags), first);
+    EXPECT_EQ(first->xltype, xltypeBool);
+    OPER12 other(u"xyz");
+    XLOPER12* nothing = lumo_regex_search12(&other, &pattern, &flags);
+    EXPECT_EQ(nothing->xltype, xltypeErr);
+    EXPECT_EQ(lumo_regex_search12(&other, &pattern, &flags), nothing);
+    xlAutoFree12(first);
+    EXPECT_EQ(first->xltype, xltypeBool) << "giving a constant back leaves it as it is";
 }
 
 TEST_F(WideTwins, ConstantsAreTheNarrowNumbersInValuesThatAreNeverFreed)

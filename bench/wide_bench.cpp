@@ -1,0 +1,208 @@
+// The wide twins measured in one program that builds natively and for
+// Windows (run under Wine), printing plain tables (BENCHMARKS.md):
+//   widths   a cached wide call against the same narrow call, on the
+//            realistic ASCII workloads, per function;
+//   length   cost per character of 1,000, 8,000 and 32,767-character
+//            subjects for three patterns, through the twins and through the
+//            facility alone (the floor: plain pointers, no budget), both on
+//            a large stack;
+//   threads  a 100,000-cell column of one pattern through the wide twin on
+//            1, 2, 4, 8 and all hardware threads, each thread a slice of
+//            the column, against one thread.
+// Usage: wide_bench [widths|length|threads]... (all three by default).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lumo/returned.h"
+#include "lumo/utility/large_stack.h"
+#include "regex/operations.h"
+#include "regex/regex.h"
+#include "workload_table.h"
+
+namespace {
+
+// The least of several timings of f, in seconds: the run least disturbed by
+// the rest of the machine.
+double least_seconds(int repetitions, const std::function<void()>& f)
+{
+    double best = 1e30;
+    for (int r = 0; r < repetitions; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        f();
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+OPER12 wide(const char* ascii)
+{
+    std::u16string text(ascii, ascii + std::strlen(ascii));
+    return OPER12(text.c_str());
+}
+
+void widths()
+{
+    constexpr int calls = 20000;
+    std::printf("%-12s %-8s %10s %10s %7s\n", "workload", "function", "narrow ns", "wide ns", "ratio");
+    for (const Workload& w : workloads) {
+        OPER12 subject = wide(w.subject);
+        OPER12 pattern = wide(w.pattern);
+        OPER12 format = wide(w.format);
+        OPER12 flags(0.0);
+        struct Pair {
+            const char* function;
+            std::function<void()> narrow;
+            std::function<void()> wide;
+        };
+        const Pair pairs[] = {
+            {"match", [&] { lumo_regex_match(w.subject, w.pattern, 0); },
+             [&] { xlAutoFree12(lumo_regex_match12(&subject, &pattern, &flags)); }},
+            {"replace", [&] { lumo_regex_replace(w.subject, w.pattern, w.format, 0); },
+             [&] { xlAutoFree12(lumo_regex_replace12(&subject, &pattern, &format, &flags)); }},
+            {"search", [&] { lumo_regex_search(w.subject, w.pattern, 0); },
+             [&] { xlAutoFree12(lumo_regex_search12(&subject, &pattern, &flags)); }},
+        };
+        for (const Pair& p : pairs) {
+            auto per_call = [&](const std::function<void()>& f) {
+                return least_seconds(7, [&] {
+                           for (int i = 0; i < calls; ++i)
+                               f();
+                       }) /
+                       calls * 1e9;
+            };
+            const double narrow = per_call(p.narrow);
+            const double twin = per_call(p.wide);
+            std::printf("%-12s %-8s %10.0f %10.0f %7.2f\n", w.name, p.function, narrow, twin, twin / narrow);
+        }
+    }
+}
+
+std::u16string repeated(const std::u16string& text, std::size_t n)
+{
+    std::u16string out;
+    while (out.size() < n)
+        out += text;
+    out.resize(n);
+    return out;
+}
+
+struct LengthCase {
+    const char* name;
+    const char16_t* pattern;
+    const char16_t* unit;
+    bool replace;
+};
+
+void length()
+{
+    const LengthCase cases[] = {
+        {"MATCH .* ascii", u".*", u"abc ", false},
+        {"MATCH .* unicode", u".*", u"café 東京 ", false},
+        {"MATCH (\\w+\\s?)*$", u"(\\w+\\s?)*$", u"word ", false},
+        {"REPLACE [aeiou]", u"[aeiou]", u"education ", true},
+        {"REPLACE [à-ÿ]", u"[à-ÿ]", u"éducation ", true},
+    };
+    std::printf("%-22s %7s %10s %10s %10s %7s\n", "case", "chars", "twin ns/c", "budget ns/c", "floor ns/c",
+                "ratio");
+    for (const LengthCase& c : cases) {
+        for (std::size_t n : {std::size_t{1000}, std::size_t{8000}, std::size_t{32767}}) {
+            const std::u16string text = repeated(c.unit, n);
+            OPER12 subject(text.c_str());
+            OPER12 pattern(c.pattern);
+            OPER12 format(u"_");
+            OPER12 flags(0.0);
+            const int rounds = n > 10000 ? 5 : 20;
+            const double twin = least_seconds(rounds, [&] {
+                XLOPER12* answer = c.replace ? lumo_regex_replace12(&subject, &pattern, &format, &flags)
+                                             : lumo_regex_match12(&subject, &pattern, &flags);
+                xlAutoFree12(answer);
+            });
+            const std::wstring wide_text(text.begin(), text.end());
+            const std::wstring wide_pattern(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern));
+            const regex::WideRegex compiled(wide_pattern);
+            // The facility alone, then with the step budget, both on one
+            // large stack that every round reuses.
+            auto on_one_stack = [&](auto walk_of) {
+                static lumo::LargeStacks one_stack(std::size_t{256} << 20);
+                return one_stack.run([&] {
+                    return least_seconds(rounds, [&] {
+                        auto walk = walk_of();
+                        if (c.replace)
+                            regex::replaced(walk, wide_text, compiled, L"_", 0);
+                        else
+                            regex::matches(walk, wide_text, compiled, 0);
+                    });
+                });
+            };
+            const double floor = on_one_stack([] { return regex::Unbounded(); });
+            const double bounded = on_one_stack([] {
+                return regex::Bounded(regex::StepBudget::default_steps, std::ptrdiff_t{200} << 20);
+            });
+            std::printf("%-22s %7zu %10.1f %10.1f %10.1f %7.2f\n", c.name, n, twin / n * 1e9, bounded / n * 1e9,
+                        floor / n * 1e9, twin / floor);
+        }
+    }
+}
+
+void threads()
+{
+    constexpr std::size_t cells = 100000;
+    std::vector<OPER12> column;
+    column.reserve(cells);
+    for (std::size_t i = 0; i < cells; ++i)
+        column.push_back(wide(("key" + std::to_string(i) + "=value" + std::to_string(i * 7)).c_str()));
+    OPER12 pattern(u"(\\w+)=(\\w+)");
+    OPER12 flags(0.0);
+    auto run = [&](unsigned count) {
+        return least_seconds(5, [&] {
+            std::vector<std::thread> workers;
+            for (unsigned t = 0; t < count; ++t) {
+                workers.emplace_back([&, t] {
+                    for (std::size_t i = t * cells / count; i < (t + 1) * cells / count; ++i)
+                        xlAutoFree12(lumo_regex_search12(&column[i], &pattern, &flags));
+                });
+            }
+            for (std::thread& w : workers)
+                w.join();
+        });
+    };
+    const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<unsigned> counts = {1, 2, 4, 8};
+    if (all > 8)
+        counts.push_back(all);
+    const double one = run(1);
+    std::printf("%8s %10s %10s %9s\n", "threads", "seconds", "us/cell", "speed-up");
+    for (unsigned count : counts) {
+        const double seconds = count == 1 ? one : run(count);
+        std::printf("%8u %10.3f %10.2f %9.2f\n", count, seconds, seconds / cells * 1e6, one / seconds);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> parts(argv + 1, argv + argc);
+    if (parts.empty())
+        parts = {"widths", "length", "threads"};
+    for (const std::string& part : parts) {
+        std::printf("== %s\n", part.c_str());
+        if (part == "widths")
+            widths();
+        else if (part == "length")
+            length();
+        else if (part == "threads")
+            threads();
+        else
+            return std::fprintf(stderr, "unknown part %s\n", part.c_str()), 2;
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,75 @@
+#include "lumo/utility/large_stack.h"
+
+#include <algorithm>
+
+namespace lumo {
+
+LargeStacks::~LargeStacks()
+{
+    std::unique_lock lock(lock_);
+    closing_ = true;
+    for (Worker* worker : idle_workers_)
+        worker->wake.notify_one();
+    all_ended_.wait(lock, [&] { return workers_ == 0; });
+}
+
+std::size_t LargeStacks::workers() const
+{
+    std::lock_guard lock(lock_);
+    return workers_;
+}
+
+void LargeStacks::hand_over(Job& job)
+{
+    std::unique_lock lock(lock_);
+    if (idle_workers_.empty()) {
+        auto* worker = new Worker{this, &job};
+        ++workers_;
+        try {
+            start_thread(stack_bytes_, work, worker);
+        }
+        catch (...) {
+            --workers_;
+            delete worker;
+            throw;
+        }
+    }
+    else {
+        Worker* worker = idle_workers_.back();
+        idle_workers_.pop_back();
+        worker->job = &job;
+        worker->wake.notify_one();
+    }
+    job.finished.wait(lock, [&] { return job.done; });
+}
+
+void LargeStacks::work(void* worker)
+{
+    Worker* w = static_cast<Worker*>(worker);
+    w->stacks->serve(*w);
+    delete w;
+}
+
+// Runs jobs until none has come for the idle time, or the workers close; the
+// worker then leaves the idle list, so nobody hands it another.
+void LargeStacks::serve(Worker& worker)
+{
+    std::unique_lock lock(lock_);
+    while (worker.job) {
+        Job& job = *worker.job;
+        lock.unlock();
+        job.procedure(job.argument);
+        lock.lock();
+        worker.job = nullptr;
+        job.done = true;
+        job.finished.notify_one();
+        idle_workers_.push_back(&worker);
+        worker.wake.wait_for(lock, idle_, [&] { return worker.job != nullptr || closing_; });
+        if (!worker.job)
+            idle_workers_.erase(std::find(idle_workers_.begin(), idle_workers_.end(), &worker));
+    }
+    if (--workers_ == 0)
+        all_ended_.notify_all();
+}
+
+}  // namespace lumo
