@@ -5,6 +5,8 @@
 # pattern on every line (the pattern is the line, so every call compiles).
 # A one-line run gives the start-up cost, which is subtracted, and the column
 # evaluated as the bare cell (formula A1) the stand-in's own cost per line.
+# Then the one-pattern column through the wide twin on 1, 2, 4, 8 and all
+# cores (--threads), as Excel's multi-threaded recalculation calls it.
 # Usage: bench/batch.sh [BUILD_DIR] (default build/mingw-x86, already built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,8 +32,9 @@ PY
 
 seconds() {
     local file=$1 formula=$2 start end
+    shift 2
     start=$(date +%s.%N)
-    (cd "$build" && "$root/scripts/wine-run" xlhost.exe regex.xll --quiet --batch "$(winepath -w "$file")" "$formula" >"$work/out.txt")
+    (cd "$build" && "$root/scripts/wine-run" xlhost.exe regex.xll --quiet "$@" --batch "$(winepath -w "$file")" "$formula" >"$work/out.txt")
     end=$(date +%s.%N)
     echo "$end - $start" | bc
 }
@@ -60,3 +63,18 @@ print(f"distinct patterns, {int(n)} lines:   {many:7.2f} s  {per(many):7.2f} us 
 print(f"distinct / one pattern, whole cells: {many / one:7.1f}")
 print(f"distinct / one pattern, in the add-in: {(many - host) / (one - host):7.1f}")
 PY
+
+echo
+echo "The one-pattern column on worker threads (--threads), start-up subtracted:"
+reference=""
+for threads in 1 2 4 8 $(nproc); do
+    took=$(seconds "$work/subjects.txt" "$one_pattern" --threads "$threads")
+    [ -n "$reference" ] || { reference=$took; cp "$work/out.txt" "$work/one_thread.txt"; }
+    cmp -s "$work/out.txt" "$work/one_thread.txt" || { echo "$threads threads: results differ" >&2; exit 1; }
+    python3 - "$startup" "$reference" "$took" "$threads" "$lines" <<'PY'
+import sys
+startup, one, took, threads, n = map(float, sys.argv[1:])
+work = took - startup
+print(f"{int(threads):4d} threads: {work:7.2f} s  {work / n * 1e6:6.2f} us per cell  speed-up {(one - startup) / work:5.2f}")
+PY
+done

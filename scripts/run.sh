@@ -36,6 +36,18 @@ for formula in "${formulas[@]}"; do
   host regex.xll --leaks "$formula" | sed 's/^/    /'
 done
 
+# Unicode text, and a whole 32,767-character cell (longer than a command
+# line can be, so it comes as the cell A1 of a one-line batch).
+unicode='REGEX.SEARCH("café=東京", "(\S+)=(\S+)")'
+echo "=$unicode"
+host regex.xll --leaks "$unicode" | sed 's/^/    /'
+cell_file="$(mktemp)"
+trap 'rm -f "$cell_file"; cleanup_wine_prefix' EXIT
+{ printf 'ab%.0s' $(seq 16383); echo a; } >"$cell_file"
+long='REGEX.REPLACE(A1, "(a|b)*b", "whole cell, ")'
+echo "=$long, where A1 holds abab...a (32,767 characters)"
+host regex.xll --leaks --batch "$(winepath -w "$cell_file")" "$long" | sed 's/^/    /'
+
 echo
 echo "The function wizard's view of regex.xll:"
 host regex.xll --list
