@@ -1,36 +1,28 @@
 // The texts of a wide call, in the character type of the engine that matches
 // them. A cell whose texts are all ASCII gives the same results through the
 // narrow engine, which is several times faster on bracket classes (the
-// facility caches them for one-byte characters only); a pattern with a \u
-// escape goes to the wide engine whatever its characters, since the narrow one
-// refuses escapes past \u00FF.
+// facility caches them for one-byte characters only). An escape in the
+// pattern means the same to both engines up to \u00FF, which no ASCII text
+// holds; the narrow engine refuses one past it, and the call then goes to the
+// wide engine.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
+
+#include "regex/facility.h"
 
 namespace regex {
-
-template <class Unit>
-bool is_ascii(std::basic_string_view<Unit> text)
-{
-    return std::all_of(text.begin(), text.end(), [](Unit u) { return static_cast<std::uint32_t>(u) < 0x80; });
-}
-
-template <class Unit>
-bool has_unicode_escape(std::basic_string_view<Unit> pattern)
-{
-    const Unit escape[] = {Unit('\\'), Unit('u')};
-    return std::search(pattern.begin(), pattern.end(), std::begin(escape), std::end(escape)) != pattern.end();
-}
 
 // A text in the engine's character type, terminated, held in place up to a
 // short cell's length so that a call on short cells allocates nothing for
 // it. Every UTF-16 code unit is one character of either engine: the narrow
-// one gets ASCII only, the wide one holds 16 bits or more.
+// one holds ASCII only, so a narrow text made of other units is not ascii()
+// and holds only part of them.
 template <class C>
 class EngineText {
 public:
@@ -39,38 +31,79 @@ public:
     template <class Unit>
     explicit EngineText(std::basic_string_view<Unit> units) : size_(units.size())
     {
-        if (units.size() < in_place) {
-            std::copy(units.begin(), units.end(), in_place_);
-            in_place_[units.size()] = C();
-            data_ = in_place_;
+        C* out = in_place_;
+        if (units.size() >= in_place) {
+            on_heap_.resize(units.size());
+            out = on_heap_.data();
         }
-        else {
-            on_heap_.assign(units.begin(), units.end());
-            data_ = on_heap_.c_str();
-        }
+        ascii_ = copied(units, out);
+        out[units.size()] = C();
+        data_ = out;
     }
     EngineText(const EngineText&) = delete;
     EngineText& operator=(const EngineText&) = delete;
 
     std::basic_string_view<C> view() const { return {data_, size_}; }
     const C* c_str() const { return data_; }
+    bool ascii() const { return ascii_; }
 
 private:
     static constexpr std::size_t in_place = 256;
 
+    // Copies the units; a narrow copy stops at the first unit past ASCII
+    // and answers false. UTF-16 units go to a narrow text four at a time.
+    template <class Unit>
+    static bool copied(std::basic_string_view<Unit> units, C* out)
+    {
+        std::size_t i = 0;
+        if constexpr (sizeof(C) == 1 && sizeof(Unit) == 2) {
+            for (; i + 4 <= units.size(); i += 4) {
+                std::uint64_t four;
+                std::memcpy(&four, units.data() + i, sizeof four);
+                if (four & 0xFF80FF80FF80FF80u)
+                    return false;
+                out[i] = static_cast<C>(four);
+                out[i + 1] = static_cast<C>(four >> 16);
+                out[i + 2] = static_cast<C>(four >> 32);
+                out[i + 3] = static_cast<C>(four >> 48);
+            }
+        }
+        for (; i < units.size(); ++i) {
+            if (sizeof(C) == 1 && static_cast<std::uint32_t>(units[i]) >= 0x80)
+                return false;
+            out[i] = static_cast<C>(units[i]);
+        }
+        return true;
+    }
+
     std::size_t size_;
-    const C* data_;
+    const C* data_ = nullptr;
+    bool ascii_ = true;
     C in_place_[in_place];
     std::basic_string<C> on_heap_;
 };
 
+template <class>
+using NarrowText = EngineText<char>;
+
 // Answers f(pattern, others...) with the texts as narrow engine texts when
-// they are all ASCII and the pattern has no \u escape, as wide ones otherwise.
+// they are all ASCII and the narrow engine takes the pattern, as wide ones
+// otherwise.
 template <class F, class Unit, class... Others>
 auto with_engine_texts(F f, std::basic_string_view<Unit> pattern, Others... others)
 {
-    if (is_ascii(pattern) && !has_unicode_escape(pattern) && (is_ascii(others) && ...))
-        return f(EngineText<char>(pattern), EngineText<char>(others)...);
+    {
+        const std::tuple<EngineText<char>, NarrowText<Others>...> narrow(pattern, others...);
+        if (std::apply([](const auto&... text) { return (text.ascii() && ...); }, narrow)) {
+            try {
+                return std::apply(f, narrow);
+            }
+            catch (const std::regex_error& e) {
+                if (e.code() != std::regex_constants::error_escape)
+                    throw;
+            }
+        }
+    }
     return f(EngineText<wchar_t>(pattern), EngineText<wchar_t>(others)...);
 }
 

@@ -216,7 +216,11 @@ TEST_F(WideTwins, PatternsBeyondTheNarrowCharactersWork)
     EXPECT_EQ(match(OPER12(u"東京"), OPER12(u"[\\u4e00-\\u9fff]+")), "TRUE");
     EXPECT_EQ(search(OPER12(u"x 東京 y"), OPER12(u"(\\S+) (\\S+)")), "{'x';'\\u6771\\u4EAC'}");
     EXPECT_EQ(replace(OPER12(u"naïve"), OPER12(u"ï"), OPER12(u"i")), "'naive'");
+    EXPECT_EQ(match(OPER12(u"A"), OPER12(u"\\u0141|A")), "TRUE") << "ASCII texts, an escape only the wide engine takes";
     EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(match(OPER12(u"A"), OPER12(u"\\u12")), "FALSE") << "an escape neither engine takes";
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Invalid '\\uNNNN' control character in regular expression");
 }
 
 TEST_F(WideTwins, LogicalValuesAndErrorsAreSharedConstants)
