@@ -1,6 +1,7 @@
 #include "regex/pattern_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <locale>
 #include <mutex>
 #include <shared_mutex>
@@ -101,11 +102,28 @@ const typename PatternCache<C>::Entry& PatternCache<C>::insert(std::basic_string
     return inserted->second;
 }
 
+namespace {
+
+// More threads than this share caches, a few threads to a cache.
+constexpr std::size_t cache_count = 32;
+
+std::atomic<std::size_t> threads_seen{0};
+
+// Looked up once per call. Trivially destructible, so nothing of it runs
+// when a thread ends.
+std::size_t thread_cache()
+{
+    thread_local const std::size_t index = threads_seen.fetch_add(1, std::memory_order_relaxed) % cache_count;
+    return index;
+}
+
+}  // namespace
+
 template <class C>
 PatternCache<C>& pattern_cache()
 {
-    static PatternCache<C> cache;
-    return cache;
+    static std::array<PatternCache<C>, cache_count> caches;
+    return caches[thread_cache()];
 }
 
 template class PatternCache<char>;

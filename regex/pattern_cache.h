@@ -78,7 +78,12 @@ private:
     std::uint64_t misses_ = 0;
 };
 
-// The cache that the worksheet functions of one width share.
+// The cache of the calling thread for the worksheet functions of one
+// character type: one of a fixed number, each calculation thread taking the
+// next the first time it calls. Threads that match with one compiled pattern
+// at once slow one another down, as the facility's matcher reads the same
+// automaton (BENCHMARKS.md): with caches of their own, threads compile a
+// column's pattern once each and match apart.
 template <class C = char>
 PatternCache<C>& pattern_cache();
 
