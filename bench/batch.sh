@@ -64,17 +64,30 @@ print(f"distinct / one pattern, whole cells: {many / one:7.1f}")
 print(f"distinct / one pattern, in the add-in: {(many - host) / (one - host):7.1f}")
 PY
 
+# The batch itself as the stand-in times it (--timing: reading the lines,
+# calculating, the results' text; start-up and output left out), the least
+# of three runs.
+batch_seconds() {
+    local threads=$1 best="" took
+    for run in 1 2 3; do
+        took=$(cd "$build" && "$root/scripts/wine-run" xlhost.exe regex.xll --quiet --timing --threads "$threads" \
+                   --batch "$(winepath -w "$work/subjects.txt")" "$one_pattern" 2>&1 >"$work/out.txt" |
+               sed -n 's/.* took \([0-9.]*\) s.*/\1/p')
+        best=$(python3 -c "print(min(float(x) for x in '$best $took'.split()))")
+    done
+    echo "$best"
+}
+
 echo
-echo "The one-pattern column on worker threads (--threads), start-up subtracted:"
+echo "The one-pattern column on worker threads (--threads), the batch as the stand-in times it:"
 reference=""
 for threads in 1 2 4 8 $(nproc); do
-    took=$(seconds "$work/subjects.txt" "$one_pattern" --threads "$threads")
+    took=$(batch_seconds "$threads")
     [ -n "$reference" ] || { reference=$took; cp "$work/out.txt" "$work/one_thread.txt"; }
     cmp -s "$work/out.txt" "$work/one_thread.txt" || { echo "$threads threads: results differ" >&2; exit 1; }
-    python3 - "$startup" "$reference" "$took" "$threads" "$lines" <<'PY'
+    python3 - "$reference" "$took" "$threads" "$lines" <<'PY'
 import sys
-startup, one, took, threads, n = map(float, sys.argv[1:])
-work = took - startup
-print(f"{int(threads):4d} threads: {work:7.2f} s  {work / n * 1e6:6.2f} us per cell  speed-up {(one - startup) / work:5.2f}")
+one, took, threads, n = map(float, sys.argv[1:])
+print(f"{int(threads):4d} threads: {took:7.3f} s  {took / n * 1e6:6.2f} us per cell  speed-up {one / took:5.2f}")
 PY
 done

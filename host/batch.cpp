@@ -16,23 +16,25 @@ namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-std::vector<OPER12> cells(std::string_view input)
+// The lines of the input; each becomes its cell's value on the thread that
+// calculates it, so that the workers share the conversion too.
+std::vector<std::string_view> lines(std::string_view input)
 {
     if (input.starts_with(byte_order_mark))
         input.remove_prefix(byte_order_mark.size());
-    std::vector<OPER12> result;
+    std::vector<std::string_view> result;
     while (!input.empty()) {
         std::size_t end = std::min(input.find('\n'), input.size());
         std::string_view line = input.substr(0, end);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        result.push_back(text_value<XLOPER12>(line));
+        result.push_back(line);
         input.remove_prefix(std::min(end + 1, input.size()));
     }
     return result;
 }
 
-// Calculates every cell, in turn or on workers that each take the next cell
+// Calculates every cell, in turn or on workers that each take the next cells
 // not yet taken. The first failure stops the workers and is thrown here.
 template <class Calculate>
 void calculate_all(std::size_t count, unsigned workers, Calculate calculate)
@@ -46,11 +48,16 @@ void calculate_all(std::size_t count, unsigned workers, Calculate calculate)
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failure_lock;
+    // Cells are taken a few at a time, so that the workers do not queue for
+    // the counter.
+    constexpr std::size_t taken = 16;
     auto work = [&] {
         WorkerThread worker;
         try {
-            for (std::size_t i = next++; i < count && !failed; i = next++)
-                calculate(i);
+            for (std::size_t first = next += taken; first - taken < count && !failed; first = next += taken) {
+                for (std::size_t i = first - taken; i < std::min(first, count) && !failed; ++i)
+                    calculate(i);
+            }
         }
         catch (...) {
             std::lock_guard lock(failure_lock);
@@ -73,12 +80,14 @@ void calculate_all(std::size_t count, unsigned workers, Calculate calculate)
 std::string run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
                       Allocations& allocations, unsigned workers)
 {
-    std::vector<OPER12> subjects = cells(input);
+    std::vector<std::string_view> subjects = lines(input);
     std::vector<std::string> results(subjects.size());
     if (!thread_safe(formula, registrations))
         workers = 0;
+    const Resolved resolved = resolve(formula, registrations);
     calculate_all(subjects.size(), workers, [&](std::size_t i) {
-        OPER12 result = evaluate(formula, {registrations, allocations, {batch_cell, &subjects[i]}});
+        const OPER12 cell = text_value<XLOPER12>(subjects[i]);
+        OPER12 result = evaluate(formula, {registrations, allocations, {batch_cell, &cell}, &resolved});
         results[i] = cell_text(result, '\t', '\t');
     });
     std::string out;

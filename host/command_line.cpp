@@ -109,6 +109,8 @@ Options parse_command_line(const std::vector<std::string>& args)
             options.leaks = true;
         else if (arg == "--quiet")
             options.quiet = true;
+        else if (arg == "--timing")
+            options.timing = true;
         else if (arg.rfind("--", 0) == 0)
             throw std::invalid_argument("unknown option " + arg);
         else if (options.addin.empty())
@@ -153,6 +155,7 @@ std::string usage()
            "  --leaks                print what was not given back with xlFree, or was freed\n"
            "                         without being handed out; exit 1 if anything was\n"
            "  --quiet                do not echo alerts, message boxes and dialogs on stderr\n"
+           "  --timing               print how long each batch run took on stderr\n"
            "exit status: 0 done, 1 the add-in reported a failure (an entry point or command\n"
            "answered 0) or leaked, 2 bad command line, formula or add-in, 3 the add-in crashed\n";
 }

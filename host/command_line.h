@@ -31,6 +31,7 @@ struct Options {
     unsigned workers = 0;                           // batch runs' worker threads; 0 for the main thread
     bool leaks = false;
     bool quiet = false;
+    bool timing = false;  // how long each batch run took, on stderr
 };
 
 // The arguments in UTF-8; throws std::invalid_argument for a command line

@@ -31,7 +31,15 @@ struct Evaluator {
 
     OPER12 operator()(const formula::Call& c) const
     {
-        Entry function = workbook.registrations.function(c.function, 1);
+        Entry looked_up;
+        const Registration* function = nullptr;
+        if (workbook.resolved) {
+            function = workbook.resolved->by_call.at(&c);
+        }
+        else {
+            looked_up = workbook.registrations.function(c.function, 1);
+            function = looked_up.get();
+        }
         if (!function)
             return error<XLOPER12>(xlerrName);
         std::vector<OPER12> values;
@@ -76,7 +84,38 @@ struct ThreadSafety {
     }
 };
 
+struct Resolver {
+    const Registrations& registrations;
+    Resolved& resolved;
+
+    void operator()(const formula::Call& c) const
+    {
+        Entry function = registrations.function(c.function, 1);
+        resolved.by_call[&c] = function.get();
+        if (function)
+            resolved.held.push_back(std::move(function));
+        all(c.arguments);
+    }
+
+    void operator()(const formula::Sum& s) const { all(s.terms); }
+
+    void operator()(const auto&) const {}
+
+    void all(const std::vector<formula::Node>& nodes) const
+    {
+        for (const formula::Node& node : nodes)
+            std::visit(*this, node.value);
+    }
+};
+
 }  // namespace
+
+Resolved resolve(const formula::Node& node, const Registrations& registrations)
+{
+    Resolved resolved;
+    std::visit(Resolver{registrations, resolved}, node.value);
+    return resolved;
+}
 
 OPER12 evaluate(const formula::Node& node, const Workbook& workbook)
 {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "host/allocations.h"
 #include "host/formula.h"
@@ -18,10 +20,22 @@ struct Cell {
     const OPER12* value = nullptr;
 };
 
+// The registrations that a formula's calls resolve to, looked up once for a
+// batch of cells: its cells are then calculated without the registrations'
+// lock and without sharing a count of references, which threads calculating
+// at once would fight over.
+struct Resolved {
+    std::vector<Entry> held;
+    std::unordered_map<const formula::Call*, const Registration*> by_call;
+};
+
+Resolved resolve(const formula::Node& node, const Registrations& registrations);
+
 struct Workbook {
     const Registrations& registrations;
     Allocations& allocations;
     Cell cell;
+    const Resolved* resolved = nullptr;
 };
 
 // A function that is not registered, or a name that is not the cell, is

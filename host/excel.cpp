@@ -91,6 +91,7 @@ XOPER<X> register_procedure(Registrations& registrations, Arguments<X> args, std
     r.address = module ? system::find_procedure(module, r.procedure) : nullptr;
     if (!r.address)
         return error<X>(xlerrValue);
+    r.auto_free = system::find_procedure(module, std::is_same_v<X, XLOPER> ? "xlAutoFree" : "xlAutoFree12");
     return XOPER<X>(registrations.add(std::move(r)));
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -58,7 +59,19 @@ bool entry(const char* name)
     return false;
 }
 
-bool perform(const host::Action& action, unsigned workers)
+// A batch run's output, and with timing how long it took from reading the
+// file to the last result's text, start-up and output left out.
+std::string batch(const host::Action& action, unsigned workers, bool timing)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string output = xlhost::batch(action.text, action.file, static_cast<int>(workers));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (timing)
+        std::fprintf(stderr, "xlhost: batch of %s took %.4f s\n", action.file.c_str(), took.count());
+    return output;
+}
+
+bool perform(const host::Action& action, unsigned workers, bool timing)
 {
     switch (action.kind) {
     case host::Action::formula:
@@ -75,7 +88,7 @@ bool perform(const host::Action& action, unsigned workers)
         return answer != 0;
     }
     case host::Action::batch:
-        write(xlhost::batch(action.text, action.file, static_cast<int>(workers)));
+        write(batch(action, workers, timing));
         return true;
     }
     return false;
@@ -96,7 +109,7 @@ int session(const host::Options& options)
     bool ok = entry("xlAutoOpen");
     ok = entry("xlAutoAdd") && ok;
     for (const host::Action& action : options.actions)
-        ok = perform(action, options.workers) && ok;
+        ok = perform(action, options.workers, options.timing) && ok;
     ok = entry("xlAutoRemove") && ok;
     ok = entry("xlAutoClose") && ok;
     xlhost::unload();

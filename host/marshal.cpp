@@ -2,14 +2,13 @@
 
 #include <bit>
 #include <cmath>
-#include <deque>
+#include <list>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "host/dynamic_call.h"
-#include "host/system.h"
 #include "host/value_text.h"
 
 namespace host {
@@ -92,11 +91,12 @@ Argument pointer_argument(const void* pointer)
 }
 
 // What a call's arguments point to lives here until the call has returned.
+// Lists, which allocate nothing until something is converted: most calls
+// pass their values as they are.
 struct Storage {
-    std::deque<std::string> texts;
-    std::deque<std::u16string> wide_texts;
-    std::deque<OPER> records;
-    std::deque<OPER12> records12;
+    std::list<std::string> texts;
+    std::list<std::u16string> wide_texts;
+    std::list<OPER> records;
 };
 
 std::optional<Argument> text_argument(const OPER12& value, Storage& storage)
@@ -150,29 +150,25 @@ std::optional<Argument> argument(Letter letter, const OPER12& value, Storage& st
             return std::nullopt;
         return pointer_argument(&storage.records.emplace_back(in_width<XLOPER>(value)));
     case Letter::record12:
-        return pointer_argument(&storage.records12.emplace_back(value));
+        return pointer_argument(&value);
     }
     return std::nullopt;
 }
 
-template <class X>
-constexpr const char* auto_free_name = std::is_same_v<X, XLOPER> ? "xlAutoFree" : "xlAutoFree12";
-
 // Excel's copy of a record, then the record given back to whoever owns its
-// memory: the stand-in for xlbitXLFree, the procedure's module for xlbitDLLFree.
+// memory: the stand-in for xlbitXLFree, the registered module for
+// xlbitDLLFree.
 template <class X>
-OPER12 returned_record(X* record, void* procedure, Allocations& allocations)
+OPER12 returned_record(X* record, const Registration& registration, Allocations& allocations)
 {
     if (!record)
         return OPER12(lumo::xlerr{xlerrNum});
     OPER12 value = in_width<XLOPER12>(without_free_bits(*record));
     if (record->xltype & xlbitXLFree)
         allocations.free(*record);
-    if (record->xltype & xlbitDLLFree) {
-        if (void* auto_free = system::find_procedure(system::module_of(procedure), auto_free_name<X>)) {
-            const Argument freed[] = {pointer_argument(record)};
-            call_returning_integer(auto_free, freed);
-        }
+    if ((record->xltype & xlbitDLLFree) && registration.auto_free) {
+        const Argument freed[] = {pointer_argument(record)};
+        call_returning_integer(registration.auto_free, freed);
     }
     return value;
 }
@@ -194,11 +190,12 @@ OPER12 returned_wide_text(const XCHAR* text, bool counted)
     return text_value<XLOPER12>(counted ? std::u16string_view(text + 1, text[0]) : std::u16string_view(text));
 }
 
-OPER12 call_for_result(Letter result, void* procedure, std::span<const Argument> arguments, Allocations& allocations)
+OPER12 call_for_result(Letter result, const Registration& registration, std::span<const Argument> arguments,
+                       Allocations& allocations)
 {
     if (result == Letter::number)
-        return OPER12(call_returning_double(procedure, arguments));
-    std::uintptr_t bits = call_returning_integer(procedure, arguments);
+        return OPER12(call_returning_double(registration.address, arguments));
+    std::uintptr_t bits = call_returning_integer(registration.address, arguments);
     switch (result) {
     case Letter::logical:
         return OPER12(static_cast<std::int16_t>(bits) != 0);
@@ -213,9 +210,9 @@ OPER12 call_for_result(Letter result, void* procedure, std::span<const Argument>
     case Letter::integer:
         return OPER12(static_cast<double>(static_cast<std::int32_t>(bits)));
     case Letter::record:
-        return returned_record(reinterpret_cast<XLOPER*>(bits), procedure, allocations);
+        return returned_record(reinterpret_cast<XLOPER*>(bits), registration, allocations);
     default:  // record12; a number was answered above
-        return returned_record(reinterpret_cast<XLOPER12*>(bits), procedure, allocations);
+        return returned_record(reinterpret_cast<XLOPER12*>(bits), registration, allocations);
     }
 }
 
@@ -255,7 +252,7 @@ OPER12 call_registered(const Registration& registration, const std::vector<OPER1
             return OPER12(lumo::xlerr{xlerrValue});
         arguments.push_back(*a);
     }
-    return call_for_result(s.result, registration.address, arguments, allocations);
+    return call_for_result(s.result, registration, arguments, allocations);
 }
 
 }  // namespace host

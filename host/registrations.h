@@ -22,6 +22,9 @@ struct Registration {
     bool thread_safe = false;  // its type text carries the mark '$'
     std::size_t call = 0;      // position of the xlfRegister call in the call log
     void* address = nullptr;
+    // The module's xlAutoFree (narrow) or xlAutoFree12 (wide), for the
+    // results it marks xlbitDLLFree; null when it exports none.
+    void* auto_free = nullptr;
     std::string module;
     std::string procedure;
     std::string type_text;
