@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -59,6 +60,19 @@ public:
     {
         set_nil();
         set_str(s, lumo::traits<X>::strlen(s));
+    }
+
+    // A text of characters of another type, each of which is one character
+    // of the width (ASCII for a narrow value), in one block.
+    template <class C>
+        requires(!std::is_same_v<C, xchar>)
+    explicit XOPER(std::basic_string_view<C> text) : X{}
+    {
+        set_nil();
+        ensure(text.size() <= lumo::limits<X>::maxchars);
+        xchar* block = new_str(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i)
+            block[i + 1] = static_cast<xchar>(text[i]);
     }
 
     explicit XOPER(lumo::xlerr e) noexcept : X{}
@@ -331,17 +345,20 @@ private:
         this->val.array.columns = 0;
     }
 
-    // From Nil to a string of n characters.
-    void set_str(const xchar* s, std::size_t n)
+    // From Nil to a string of n characters, left to the caller to fill.
+    xchar* new_str(std::size_t n)
     {
         auto* block = static_cast<xchar*>(lumo::memory::allocate((n + 1) * sizeof(xchar)));
         if (!block)
             throw std::bad_alloc();
         block[0] = static_cast<xchar>(n);
-        std::memcpy(block + 1, s, n * sizeof(xchar));
         this->val.str = block;
         this->xltype = xltypeStr;
+        return block;
     }
+
+    // From Nil to a string of n characters.
+    void set_str(const xchar* s, std::size_t n) { std::memcpy(new_str(n) + 1, s, n * sizeof(xchar)); }
 
     // From Nil to a deep copy of x.
     void copy_from(const X& x)

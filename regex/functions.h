@@ -94,13 +94,13 @@ void replace(std::basic_string<C>& result, std::size_t limit, text_view<C> subje
 // A text value of width X from the facility's characters, each of which is a
 // character of the width.
 template <class X, class C>
-XOPER<X> text_value(const std::basic_string<C>& text)
+XOPER<X> text_value(std::basic_string_view<C> text)
 {
     using xchar = typename lumo::traits<X>::xchar;
     if constexpr (std::is_same_v<C, xchar>)
-        return XOPER<X>(text.c_str());
+        return XOPER<X>(std::basic_string<C>(text).c_str());
     else
-        return XOPER<X>(std::basic_string<xchar>(text.begin(), text.end()).c_str());
+        return XOPER<X>(text);
 }
 
 // The first match when the pattern has no groups, else a column of its
@@ -114,10 +114,10 @@ XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, 
         if (mr.empty())
             return XOPER<X>(lumo::xlerr{xlerrNull});
         if (mr.size() == 1)
-            return text_value<X>(text(mr[0]));
+            return text_value<X>(text_of(mr[0]));
         XOPER<X> groups(mr.size() - 1, 1);
         for (std::size_t i = 1; i < mr.size(); ++i)
-            groups[i - 1] = text_value<X>(text(mr[i]));
+            groups[i - 1] = text_value<X>(text_of(mr[i]));
         return groups;
     });
 }

@@ -108,11 +108,19 @@ std::basic_string<C> replaced(Walk& walk, text_view<C> subject, const BasicRegex
     return text;
 }
 
-// The text of a match or group, copied without spending steps.
+// The text of a match or group, seen without spending steps.
+template <class C>
+std::basic_string_view<C> text_of(const std::sub_match<basic_counting_iterator<C>>& m)
+{
+    return m.matched ? std::basic_string_view<C>(m.first.base(), m.second.base() - m.first.base())
+                     : std::basic_string_view<C>();
+}
+
+// The same, copied.
 template <class C>
 std::basic_string<C> text(const std::sub_match<basic_counting_iterator<C>>& m)
 {
-    return m.matched ? std::basic_string<C>(m.first.base(), m.second.base()) : std::basic_string<C>();
+    return std::basic_string<C>(text_of(m));
 }
 
 // The first match and its groups; empty when nothing matched. The results

@@ -252,7 +252,7 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_replace12(XLOPER12* subject, XLOPER
                                       Stack::may_move);
                     if (result.size() > limits<XLOPER12>::maxchars)
                         throw std::length_error("The result is longer than the 32767 characters a cell can hold.");
-                    return regex::text_value<XLOPER12>(result);
+                    return regex::text_value<XLOPER12>(std::basic_string_view<C>(result));
                 },
                 pattern_text.view(), subject_text.view(), format_text.view());
         },
