@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -162,8 +163,8 @@ TEST(ThreadHeaps, EachThreadAllocatesFromAHeapOfItsOwn)
 
 TEST(ThreadHeaps, BlocksGoBackToTheHeapTheyCameFrom)
 {
-    // Large enough to be a block of its own, which a heap does not keep for
-    // reuse once it is given back.
+    // Past the sizes that a heap serves from buckets of small blocks, so that
+    // once given back it shows as free, not as part of a bucket in use.
     constexpr std::size_t large = 256 << 10;
     void* released = nullptr;
     void* resized = nullptr;
@@ -283,10 +284,12 @@ TEST(ThreadHeaps, AllocatingLeavesTheLastErrorAlone)
     EXPECT_EQ(seen[1], static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "a later one";
 }
 
-// One way to obtain a block and its matching way to give it back.
+// One way to obtain a block and its matching way to give it back; one that
+// does not throw answers null when it cannot serve the request.
 struct Form {
     std::string name;
     std::size_t alignment;
+    bool throws;
     std::function<void*(std::size_t)> allocate;
     std::function<void(void*, std::size_t)> release;
 };
@@ -295,19 +298,19 @@ std::vector<Form> unaligned_forms()
 {
     constexpr std::size_t promised = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
     return {
-        {"lumo::memory::allocate", MEMORY_ALLOCATION_ALIGNMENT, lumo::memory::allocate,
+        {"lumo::memory::allocate", MEMORY_ALLOCATION_ALIGNMENT, false, lumo::memory::allocate,
          [](void* p, std::size_t) { lumo::memory::release(p); }},
-        {"new", promised, [](std::size_t n) { return ::operator new(n); },
+        {"new", promised, true, [](std::size_t n) { return ::operator new(n); },
          [](void* p, std::size_t) { ::operator delete(p); }},
-        {"new, sized delete", promised, [](std::size_t n) { return ::operator new(n); },
+        {"new, sized delete", promised, true, [](std::size_t n) { return ::operator new(n); },
          [](void* p, std::size_t n) { ::operator delete(p, n); }},
-        {"new nothrow", promised, [](std::size_t n) { return ::operator new(n, std::nothrow); },
+        {"new nothrow", promised, false, [](std::size_t n) { return ::operator new(n, std::nothrow); },
          [](void* p, std::size_t) { ::operator delete(p, std::nothrow); }},
-        {"new[]", promised, [](std::size_t n) { return ::operator new[](n); },
+        {"new[]", promised, true, [](std::size_t n) { return ::operator new[](n); },
          [](void* p, std::size_t) { ::operator delete[](p); }},
-        {"new[], sized delete[]", promised, [](std::size_t n) { return ::operator new[](n); },
+        {"new[], sized delete[]", promised, true, [](std::size_t n) { return ::operator new[](n); },
          [](void* p, std::size_t n) { ::operator delete[](p, n); }},
-        {"new[] nothrow", promised, [](std::size_t n) { return ::operator new[](n, std::nothrow); },
+        {"new[] nothrow", promised, false, [](std::size_t n) { return ::operator new[](n, std::nothrow); },
          [](void* p, std::size_t) { ::operator delete[](p, std::nothrow); }},
     };
 }
@@ -317,17 +320,18 @@ std::vector<Form> aligned_forms(std::size_t alignment)
     const std::string at = " " + std::to_string(alignment);
     const auto a = std::align_val_t{alignment};
     return {
-        {"new aligned" + at, alignment, [a](std::size_t n) { return ::operator new(n, a); },
+        {"new aligned" + at, alignment, true, [a](std::size_t n) { return ::operator new(n, a); },
          [a](void* p, std::size_t) { ::operator delete(p, a); }},
-        {"new aligned, sized delete" + at, alignment, [a](std::size_t n) { return ::operator new(n, a); },
+        {"new aligned, sized delete" + at, alignment, true, [a](std::size_t n) { return ::operator new(n, a); },
          [a](void* p, std::size_t n) { ::operator delete(p, n, a); }},
-        {"new aligned nothrow" + at, alignment, [a](std::size_t n) { return ::operator new(n, a, std::nothrow); },
+        {"new aligned nothrow" + at, alignment, false,
+         [a](std::size_t n) { return ::operator new(n, a, std::nothrow); },
          [a](void* p, std::size_t) { ::operator delete(p, a, std::nothrow); }},
-        {"new[] aligned" + at, alignment, [a](std::size_t n) { return ::operator new[](n, a); },
+        {"new[] aligned" + at, alignment, true, [a](std::size_t n) { return ::operator new[](n, a); },
          [a](void* p, std::size_t) { ::operator delete[](p, a); }},
-        {"new[] aligned, sized delete[]" + at, alignment, [a](std::size_t n) { return ::operator new[](n, a); },
+        {"new[] aligned, sized delete[]" + at, alignment, true, [a](std::size_t n) { return ::operator new[](n, a); },
          [a](void* p, std::size_t n) { ::operator delete[](p, n, a); }},
-        {"new[] aligned nothrow" + at, alignment,
+        {"new[] aligned nothrow" + at, alignment, false,
          [a](std::size_t n) { return ::operator new[](n, a, std::nothrow); },
          [a](void* p, std::size_t) { ::operator delete[](p, a, std::nothrow); }},
     };
@@ -396,7 +400,7 @@ const std::size_t impossible_sizes[] = {
 TEST(OperatorNew, NothrowFormsAnswerNullForAnImpossibleSize)
 {
     for (const Form& form : every_form()) {
-        if (form.name.find("nothrow") == std::string::npos && form.name != "lumo::memory::allocate")
+        if (form.throws)
             continue;
         for (std::size_t bytes : impossible_sizes)
             EXPECT_EQ(form.allocate(bytes), nullptr) << form.name << ", " << bytes << " bytes";
@@ -406,7 +410,7 @@ TEST(OperatorNew, NothrowFormsAnswerNullForAnImpossibleSize)
 TEST(OperatorNew, ThrowingFormsThrowBadAllocForAnImpossibleSize)
 {
     for (const Form& form : every_form()) {
-        if (form.name.find("nothrow") != std::string::npos || form.name == "lumo::memory::allocate")
+        if (!form.throws)
             continue;
         for (std::size_t bytes : impossible_sizes) {
             void* volatile block = nullptr;
