@@ -9,8 +9,9 @@
 // Wide: a character is a UTF-16 code unit, as in an ECMAScript engine without
 // the u flag, whatever the platform's wchar_t: \d and \w are ASCII, \s is
 // ECMAScript's white space and line terminators, and the named classes of
-// bracket expressions are ASCII too. They never ask the platform's C
-// run-time, whose wide classes differ from one platform to the next.
+// bracket expressions are ASCII too, and an equivalence class holds its
+// character alone. They never ask the platform's C run-time, whose wide
+// classes differ from one platform to the next.
 #pragma once
 
 #include <algorithm>
@@ -51,6 +52,16 @@ public:
     }
 
     bool isctype(wchar_t c, char_class_type classes) const;
+
+    // The key of an equivalence class ("[[=e=]]"): the character itself,
+    // without the platform's collation. A bracket expression asks for it for
+    // every character it tests, and the standard traits build two strings
+    // through the C run-time each time.
+    template <class It>
+    string_type transform_primary(It first, It last) const
+    {
+        return string_type(first, last);
+    }
 
 private:
     static char_class_type class_named(std::string_view name);
