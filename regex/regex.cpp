@@ -81,6 +81,19 @@ XLOPER12* wide_answer(Body body, Failure failure) noexcept
 template <class Text>
 using engine_char = typename std::remove_cvref_t<Text>::value_type;
 
+// A wide twin's subject, pattern and flags, read in that order (the first
+// error among them answers), then what step answers for the subject and
+// pattern as engine texts.
+template <class Step>
+OPER12 on_subject(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags, Step step)
+{
+    auto subject_text = lumo::text_argument(*subject);
+    auto pattern_text = lumo::text_argument(*pattern);
+    auto bits = lumo::integer_argument(*flags);
+    return regex::with_engine_texts([&](const auto& p, const auto& s) { return step(s, p, bits); },
+                                    pattern_text.view(), subject_text.view());
+}
+
 // The procedure exported for each width.
 struct Procedures {
     const char* narrow;
@@ -185,15 +198,10 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_match12(XLOPER12* subject, XLOPER12
 {
     return wide_answer(
         [&] {
-            auto subject_text = lumo::text_argument(*subject);
-            auto pattern_text = lumo::text_argument(*pattern);
-            auto bits = lumo::integer_argument(*flags);
-            return regex::with_engine_texts(
-                [&](const auto& p, const auto& s) {
-                    using C = engine_char<decltype(s)>;
-                    return OPER12(regex::match<C>(s.view(), p.view(), bits, Stack::may_move));
-                },
-                pattern_text.view(), subject_text.view());
+            return on_subject(subject, pattern, flags, [](const auto& s, const auto& p, std::int32_t bits) {
+                using C = engine_char<decltype(s)>;
+                return OPER12(regex::match<C>(s.view(), p.view(), bits, Stack::may_move));
+            });
         },
         [] { return OPER12(false); });
 }
@@ -299,15 +307,10 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER1
 {
     return wide_answer(
         [&] {
-            auto subject_text = lumo::text_argument(*subject);
-            auto pattern_text = lumo::text_argument(*pattern);
-            auto bits = lumo::integer_argument(*flags);
-            return regex::with_engine_texts(
-                [&](const auto& p, const auto& s) {
-                    using C = engine_char<decltype(s)>;
-                    return regex::search<XLOPER12, C>(s.view(), p.view(), bits, Stack::may_move);
-                },
-                pattern_text.view(), subject_text.view());
+            return on_subject(subject, pattern, flags, [](const auto& s, const auto& p, std::int32_t bits) {
+                using C = engine_char<decltype(s)>;
+                return regex::search<XLOPER12, C>(s.view(), p.view(), bits, Stack::may_move);
+            });
         },
         [] { return OPER12(lumo::xlerr{xlerrNA}); });
 }
