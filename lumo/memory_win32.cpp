@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -34,10 +34,12 @@ Header& header_of(void* block)
     return static_cast<Header*>(block)[-1];
 }
 
-// A heap is created on its thread's first allocation and found again through
-// a TLS slot, which runs no code when a thread ends. A heap whose thread has
-// ended stays until the module is unloaded: Excel's calculation threads are a
-// fixed pool, so the heaps do not pile up.
+// A thread finds its heap through a TLS slot, which runs no code when a
+// thread ends. So the module learns of a thread's end only by looking: on its
+// first allocation a thread takes over the heap of a thread that has ended,
+// blocks and all, before it creates one. Excel's calculation threads are a
+// fixed pool, but the add-in's own workers come and go. Every heap stays
+// until the module is unloaded.
 class ThreadHeaps {
 public:
     ThreadHeaps() noexcept : slot_(TlsAlloc()) {}
@@ -46,8 +48,10 @@ public:
 
     ~ThreadHeaps()
     {
-        for (Record* record = records_.load(std::memory_order_acquire); record;) {
+        for (Record* record = records_; record;) {
             Record* next = record->next;
+            if (record->owner)
+                CloseHandle(record->owner);
             HeapDestroy(record->heap);
             record = next;
         }
@@ -67,41 +71,77 @@ public:
         const DWORD last_error = GetLastError();
         auto heap = static_cast<HANDLE>(TlsGetValue(slot_));
         if (!heap)
-            heap = create();
+            heap = claim();
         SetLastError(last_error);
         return heap;
     }
 
 private:
-    // The heaps of all threads, for their destruction, linked through a record
-    // kept in each heap itself.
+    // Every heap, linked through a record kept in the heap itself, with a
+    // handle of the thread that owns it.
     struct Record {
         HANDLE heap;
+        HANDLE owner;
         Record* next;
     };
 
-    HANDLE create() noexcept
+    HANDLE claim() noexcept
     {
-        // Growable and serialised, since other threads give blocks back to it.
-        HANDLE heap = HeapCreate(0, 0, 0);
+        HANDLE self = handle_of_this_thread();
+        AcquireSRWLockExclusive(&lock_);
+        HANDLE heap = take_over(self);
         if (!heap)
+            heap = create(self);
+        ReleaseSRWLockExclusive(&lock_);
+        if (!heap) {
+            if (self)
+                CloseHandle(self);
             return GetProcessHeap();
-        auto* record = static_cast<Record*>(HeapAlloc(heap, 0, sizeof(Record)));
-        if (!record) {
-            HeapDestroy(heap);
-            return GetProcessHeap();
-        }
-        record->heap = heap;
-        record->next = records_.load(std::memory_order_relaxed);
-        while (!records_.compare_exchange_weak(record->next, record, std::memory_order_release,
-                                               std::memory_order_relaxed)) {
         }
         TlsSetValue(slot_, heap);
         return heap;
     }
 
+    static HANDLE handle_of_this_thread() noexcept
+    {
+        HANDLE thread = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, SYNCHRONIZE, FALSE, 0);
+        return thread;
+    }
+
+    // The heap of a thread that has ended, now owned by self; null when every
+    // owner still runs.
+    HANDLE take_over(HANDLE self) noexcept
+    {
+        for (Record* record = records_; record; record = record->next) {
+            if (record->owner && WaitForSingleObject(record->owner, 0) == WAIT_OBJECT_0) {
+                CloseHandle(record->owner);
+                record->owner = self;
+                return record->heap;
+            }
+        }
+        return nullptr;
+    }
+
+    HANDLE create(HANDLE self) noexcept
+    {
+        // Growable and serialised, since other threads give blocks back to it.
+        HANDLE heap = HeapCreate(0, 0, 0);
+        if (!heap)
+            return nullptr;
+        auto* record = static_cast<Record*>(HeapAlloc(heap, 0, sizeof(Record)));
+        if (!record) {
+            HeapDestroy(heap);
+            return nullptr;
+        }
+        *record = Record{heap, self, records_};
+        records_ = record;
+        return heap;
+    }
+
     DWORD slot_;
-    std::atomic<Record*> records_{nullptr};
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    Record* records_ = nullptr;
 };
 
 ThreadHeaps& heaps()

@@ -215,6 +215,32 @@ TEST(ThreadHeaps, BlocksOutliveTheThreadThatAllocatedThem)
     }
 }
 
+DWORD heap_count()
+{
+    return GetProcessHeaps(0, nullptr);
+}
+
+// The add-in's own workers end after a few idle seconds and others start
+// later: threads that come and go one after another share one heap, and the
+// blocks of those that ended stay good.
+TEST(ThreadHeaps, AThreadTakesOverTheHeapOfOneThatHasEnded)
+{
+    std::thread([] { lumo::memory::release(lumo::memory::allocate(8)); }).join();
+    const DWORD heaps_before = heap_count();
+    std::vector<void*> blocks;
+    for (unsigned i = 0; i < 50; ++i) {
+        std::thread([&blocks, i] {
+            blocks.push_back(lumo::memory::allocate(100));
+            fill(blocks.back(), 100, i);
+        }).join();
+    }
+    EXPECT_EQ(heap_count(), heaps_before);
+    for (unsigned i = 0; i < 50; ++i) {
+        EXPECT_TRUE(holds_pattern(blocks[i], 100, i)) << i;
+        lumo::memory::release(blocks[i]);
+    }
+}
+
 // Every thread allocates blocks of many sizes at once, then checks and gives
 // back those of its neighbour while the neighbour does the same with its own.
 TEST(ThreadHeaps, ThreadsGiveBackOneAnothersBlocksAtOnce)
@@ -524,11 +550,6 @@ std::string first_group(const char* subject)
     if (found->xltype != xltypeMulti)
         return "no groups";
     return std::string(lumo::text_view(lumo::index(*found, 0)));
-}
-
-DWORD heap_count()
-{
-    return GetProcessHeaps(0, nullptr);
 }
 
 // Excel unloads an add-in while its calculation threads live on. Those
