@@ -8,9 +8,11 @@
 //            a large stack;
 //   threads  a 100,000-cell column of one pattern through the wide twin on
 //            1, 2, 4, 8 and all hardware threads, each thread a slice of
-//            the column, against one thread.
+//            the column, against one thread (threads started before the
+//            clock, which stops when the last one ends).
 // Usage: wide_bench [widths|length|threads]... (all three by default).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -160,18 +162,33 @@ void threads()
         column.push_back(wide(("key" + std::to_string(i) + "=value" + std::to_string(i * 7)).c_str()));
     OPER12 pattern(u"(\\w+)=(\\w+)");
     OPER12 flags(0.0);
+    // The threads start together once all of them exist, so that starting
+    // threads is not timed; the time is until the last one ends.
     auto run = [&](unsigned count) {
-        return least_seconds(5, [&] {
+        double best = 1e30;
+        for (int repetition = 0; repetition < 5; ++repetition) {
+            std::atomic<unsigned> ready{0};
+            std::atomic<bool> go{false};
             std::vector<std::thread> workers;
             for (unsigned t = 0; t < count; ++t) {
                 workers.emplace_back([&, t] {
+                    ++ready;
+                    while (!go.load())
+                        std::this_thread::yield();
                     for (std::size_t i = t * cells / count; i < (t + 1) * cells / count; ++i)
                         xlAutoFree12(lumo_regex_search12(&column[i], &pattern, &flags));
                 });
             }
+            while (ready.load() < count)
+                std::this_thread::yield();
+            const auto start = std::chrono::steady_clock::now();
+            go = true;
             for (std::thread& w : workers)
                 w.join();
-        });
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count());
+        }
+        return best;
     };
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
     std::vector<unsigned> counts = {1, 2, 4, 8};
