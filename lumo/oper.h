@@ -1,6 +1,8 @@
 // The owning Excel value: laid out exactly as Excel's record, it owns its
 // string block or its element block (and through the elements everything
-// below it). Both blocks come from the C run-time heap.
+// below it). Both blocks come from lumo::memory (lumo/memory.h): the C
+// run-time's heap natively, a heap of the allocating thread's own under
+// Windows.
 #pragma once
 
 #include <cmath>
