@@ -15,7 +15,7 @@ LargeStacks::~LargeStacks()
 
 std::size_t LargeStacks::workers() const
 {
-    std::lock_guard lock(lock_);
+    std::unique_lock lock(lock_);
     return workers_;
 }
 

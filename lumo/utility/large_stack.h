@@ -10,13 +10,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <type_traits>
 #include <vector>
+
+#include "lumo/utility/shared_mutex.h"
 
 namespace lumo {
 
@@ -73,13 +74,13 @@ private:
         void (*procedure)(void*);
         void* argument;
         bool done = false;
-        std::condition_variable finished;
+        ConditionVariable finished;
     };
 
     struct Worker {
         LargeStacks* stacks;
         Job* job = nullptr;
-        std::condition_variable wake;
+        ConditionVariable wake;
     };
 
     void hand_over(Job& job);
@@ -88,11 +89,11 @@ private:
 
     std::size_t stack_bytes_;
     std::chrono::milliseconds idle_;
-    mutable std::mutex lock_;
+    mutable SharedMutex lock_;
     std::vector<Worker*> idle_workers_;
     std::size_t workers_ = 0;
     bool closing_ = false;
-    std::condition_variable all_ended_;
+    ConditionVariable all_ended_;
 };
 
 }  // namespace lumo

@@ -13,6 +13,13 @@ PSRWLOCK srw(State& state)
     return reinterpret_cast<PSRWLOCK>(&state);
 }
 
+template <class State>
+PCONDITION_VARIABLE condition(State& state)
+{
+    static_assert(sizeof(State) == sizeof(CONDITION_VARIABLE));
+    return reinterpret_cast<PCONDITION_VARIABLE>(&state);
+}
+
 }  // namespace
 
 void SharedMutex::lock()
@@ -33,6 +40,21 @@ void SharedMutex::lock_shared()
 void SharedMutex::unlock_shared()
 {
     ReleaseSRWLockShared(srw(state_));
+}
+
+void ConditionVariable::notify_one()
+{
+    WakeConditionVariable(condition(state_));
+}
+
+void ConditionVariable::notify_all()
+{
+    WakeAllConditionVariable(condition(state_));
+}
+
+void ConditionVariable::sleep(SharedMutex& mutex, unsigned long milliseconds)
+{
+    SleepConditionVariableSRW(condition(state_), srw(mutex.state_), milliseconds, 0);
 }
 
 }  // namespace lumo
