@@ -8,8 +8,8 @@
 //            a large stack;
 //   threads  a 100,000-cell column of one pattern through the wide twin on
 //            1, 2, 4, 8 and all hardware threads, each thread a slice of
-//            the column, against one thread (threads started before the
-//            clock, which stops when the last one ends).
+//            the column, against one thread, beside the speed-up of
+//            arithmetic alone on as many threads (the machine's ceiling).
 // Usage: wide_bench [widths|length|threads]... (all three by default).
 #include <algorithm>
 #include <atomic>
@@ -153,6 +153,41 @@ void length()
     }
 }
 
+// The least time of five runs of per_cell over the cells on count threads,
+// each a slice. The threads start together once all of them exist, so that
+// starting threads is not timed; the time is until the last one ends.
+template <class PerCell>
+double on_threads(unsigned count, std::size_t cells, PerCell per_cell)
+{
+    double best = 1e30;
+    for (int repetition = 0; repetition < 5; ++repetition) {
+        std::atomic<unsigned> ready{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < count; ++t) {
+            workers.emplace_back([&, t] {
+                ++ready;
+                while (!go.load())
+                    std::this_thread::yield();
+                for (std::size_t i = t * cells / count; i < (t + 1) * cells / count; ++i)
+                    per_cell(i);
+            });
+        }
+        while (ready.load() < count)
+            std::this_thread::yield();
+        const auto start = std::chrono::steady_clock::now();
+        go = true;
+        for (std::thread& w : workers)
+            w.join();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+// Beside the column, the machine's own ceiling: the same threads on
+// arithmetic that shares nothing, which a shared virtual machine does not
+// scale perfectly either.
 void threads()
 {
     constexpr std::size_t cells = 100000;
@@ -162,43 +197,24 @@ void threads()
         column.push_back(wide(("key" + std::to_string(i) + "=value" + std::to_string(i * 7)).c_str()));
     OPER12 pattern(u"(\\w+)=(\\w+)");
     OPER12 flags(0.0);
-    // The threads start together once all of them exist, so that starting
-    // threads is not timed; the time is until the last one ends.
-    auto run = [&](unsigned count) {
-        double best = 1e30;
-        for (int repetition = 0; repetition < 5; ++repetition) {
-            std::atomic<unsigned> ready{0};
-            std::atomic<bool> go{false};
-            std::vector<std::thread> workers;
-            for (unsigned t = 0; t < count; ++t) {
-                workers.emplace_back([&, t] {
-                    ++ready;
-                    while (!go.load())
-                        std::this_thread::yield();
-                    for (std::size_t i = t * cells / count; i < (t + 1) * cells / count; ++i)
-                        xlAutoFree12(lumo_regex_search12(&column[i], &pattern, &flags));
-                });
-            }
-            while (ready.load() < count)
-                std::this_thread::yield();
-            const auto start = std::chrono::steady_clock::now();
-            go = true;
-            for (std::thread& w : workers)
-                w.join();
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            best = std::min(best, took.count());
-        }
-        return best;
+    auto search = [&](std::size_t i) { xlAutoFree12(lumo_regex_search12(&column[i], &pattern, &flags)); };
+    auto arithmetic = [](std::size_t i) {
+        volatile std::size_t sum = 0;
+        for (std::size_t k = 0; k < 1000; ++k)
+            sum = sum + k * i;
     };
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
     std::vector<unsigned> counts = {1, 2, 4, 8};
     if (all > 8)
         counts.push_back(all);
-    const double one = run(1);
-    std::printf("%8s %10s %10s %9s\n", "threads", "seconds", "us/cell", "speed-up");
+    const double one = on_threads(1, cells, search);
+    const double one_arithmetic = on_threads(1, cells, arithmetic);
+    std::printf("%8s %10s %10s %9s %14s\n", "threads", "seconds", "us/cell", "speed-up", "ceiling");
     for (unsigned count : counts) {
-        const double seconds = count == 1 ? one : run(count);
-        std::printf("%8u %10.3f %10.2f %9.2f\n", count, seconds, seconds / cells * 1e6, one / seconds);
+        const double seconds = count == 1 ? one : on_threads(count, cells, search);
+        const double ceiling = count == 1 ? one_arithmetic : on_threads(count, cells, arithmetic);
+        std::printf("%8u %10.3f %10.2f %9.2f %14.2f\n", count, seconds, seconds / cells * 1e6, one / seconds,
+                    one_arithmetic / ceiling);
     }
 }
 
