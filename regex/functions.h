@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "lumo/oper.h"
@@ -120,6 +122,28 @@ XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, 
             groups[i - 1] = text_value<X>(text_of(mr[i]));
         return groups;
     });
+}
+
+// Searches over many cells, as one answer: a row a cell, in order, with the
+// match or the groups along it; #N/A past the end of a shorter row, and in a
+// cell where nothing matched #NULL! (or the cell's error) in the first
+// column.
+template <class X>
+XOPER<X> rows_of(const XOPER<X>& answers)
+{
+    std::size_t width = 1;
+    for (std::size_t k = 0; k < answers.size(); ++k)
+        width = std::max(width, answers[k].size());
+    if (answers.size() > lumo::limits<X>::maxrows)
+        throw std::length_error("The answer would have " + std::to_string(answers.size()) +
+                                " rows, more than an array holds.");
+    XOPER<X> rows(answers.size(), width);
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        const XOPER<X>& found = answers[k];
+        for (std::size_t j = 0; j < width; ++j)
+            rows(k, j) = j < found.size() ? XOPER<X>(found[j]) : XOPER<X>(lumo::xlerr{xlerrNA});
+    }
+    return rows;
 }
 
 }  // namespace regex

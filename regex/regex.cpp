@@ -15,14 +15,17 @@
 #include "regex/regex.h"
 
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 #include "lumo/alert.h"
 #include "lumo/args.h"
 #include "lumo/arguments.h"
+#include "lumo/broadcast.h"
 #include "lumo/ensure.h"
 #include "lumo/register.h"
 #include "lumo/returned.h"
+#include "regex/cells.h"
 #include "regex/documentation.h"
 #include "regex/engine_texts.h"
 #include "regex/flags.h"
@@ -56,26 +59,83 @@ void report_failure() noexcept
     }
 }
 
-// A wide twin's answer: the body's result; the error an argument answers; or,
-// after the alert, the function's failure value.
-template <class Body, class Failure>
-XLOPER12* wide_answer(Body body, Failure failure) noexcept
+// The answer of one call over single values: the body's result; the error
+// an argument answers; or, after failures.note, the function's failure value.
+// The body reads the values itself.
+template <class Body, class Failure, class Note>
+OPER12 answer_of(Body body, Failure failure, Note note) noexcept
 {
     try {
-        return lumo::returned(body());
+        return body();
     }
     catch (const lumo::error_answer& e) {
-        return lumo::returned(OPER12(lumo::xlerr{e.code}));
+        return OPER12(lumo::xlerr{e.code});
     }
     catch (...) {
-        report_failure();
+        note();
     }
     try {
-        return lumo::returned(failure());
+        return failure();
     }
     catch (...) {
-        return lumo::returned(OPER12(lumo::xlerr{xlerrNum}));
+        return OPER12(lumo::xlerr{xlerrNum});
     }
+}
+
+// Notes the failure being handled among the call's failures.
+void note_failure(regex::Failures& failures) noexcept
+{
+    try {
+        throw;
+    }
+    catch (const std::exception& e) {
+        failures.note(e.what());
+    }
+    catch (...) {
+        failures.note("The call failed unexpectedly.");
+    }
+}
+
+template <class... Values>
+bool any_array(const Values*... values)
+{
+    return ((values->xltype == xltypeMulti) || ...);
+}
+
+// A wide twin's answer for its values: over single values, cell(values...)
+// with its failure alerted; over arrays, one result a cell of the broadcast
+// extent, #N/A in a cell outside an argument, one alert for the call's
+// failures.
+template <class Cell, class Failure, class... Values>
+OPER12 over_cells(Cell cell, Failure failure, const Values*... values)
+{
+    if (!any_array(values...))
+        return answer_of([&] { return cell(*values...); }, failure, [] { report_failure(); });
+    const lumo::Extent extent = lumo::broadcast({lumo::extent(*values)...});
+    OPER12 answers(extent.rows, extent.columns);
+    regex::Failures failures;
+    regex::for_each_cell(extent.cells(), [&](std::size_t k) {
+        const std::size_t row = k / extent.columns;
+        const std::size_t column = k % extent.columns;
+        auto elements = std::make_tuple(lumo::element(*values, row, column)...);
+        if (std::apply([](const auto*... e) { return ((e == nullptr) || ...); }, elements)) {
+            answers[k] = OPER12(lumo::xlerr{xlerrNA});
+            return;
+        }
+        answers[k] = answer_of([&] { return std::apply([&](const auto*... e) { return cell(*e...); }, elements); },
+                               failure, [&] { note_failure(failures); });
+    });
+    if (const std::string alert = failures.alert(); !alert.empty())
+        lumo_alert_error(alert.c_str());
+    return answers;
+}
+
+// A wide twin's answer handed to Excel; a failure in putting it together is
+// alerted and answered with the failure value. Nothing escapes.
+template <class Answer, class Failure>
+XLOPER12* wide_answer(Answer answer, Failure failure) noexcept
+{
+    return lumo::returned(answer_of(answer, failure, [] { report_failure(); }));
 }
 
 template <class Text>
@@ -85,11 +145,11 @@ using engine_char = typename std::remove_cvref_t<Text>::value_type;
 // error among them answers), then what step answers for the subject and
 // pattern as engine texts.
 template <class Step>
-OPER12 on_subject(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags, Step step)
+OPER12 on_subject(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER12& flags, Step step)
 {
-    auto subject_text = lumo::text_argument(*subject);
-    auto pattern_text = lumo::text_argument(*pattern);
-    auto bits = lumo::integer_argument(*flags);
+    auto subject_text = lumo::text_argument(subject);
+    auto pattern_text = lumo::text_argument(pattern);
+    auto bits = lumo::integer_argument(flags);
     return regex::with_engine_texts([&](const auto& p, const auto& s) { return step(s, p, bits); },
                                     pattern_text.view(), subject_text.view());
 }
@@ -194,16 +254,22 @@ extern "C" std::int16_t LUMO_STDCALL lumo_regex_match(const char* subject, const
     }
 }
 
+namespace {
+
+OPER12 match_cell(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER12& flags)
+{
+    return on_subject(subject, pattern, flags, [](const auto& s, const auto& p, std::int32_t bits) {
+        using C = engine_char<decltype(s)>;
+        return OPER12(regex::match<C>(s.view(), p.view(), bits, Stack::may_move));
+    });
+}
+
+}  // namespace
+
 extern "C" XLOPER12* LUMO_STDCALL lumo_regex_match12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags)
 {
-    return wide_answer(
-        [&] {
-            return on_subject(subject, pattern, flags, [](const auto& s, const auto& p, std::int32_t bits) {
-                using C = engine_char<decltype(s)>;
-                return OPER12(regex::match<C>(s.view(), p.view(), bits, Stack::may_move));
-            });
-        },
-        [] { return OPER12(false); });
+    auto failure = [] { return OPER12(false); };
+    return wide_answer([&] { return over_cells(match_cell, failure, subject, pattern, flags); }, failure);
 }
 
 namespace {
@@ -243,28 +309,34 @@ extern "C" const char* LUMO_STDCALL lumo_regex_replace(const char* subject, cons
     return result.c_str();
 }
 
+namespace {
+
+OPER12 replace_cell(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER12& format, const XLOPER12& flags)
+{
+    auto subject_text = lumo::text_argument(subject);
+    auto pattern_text = lumo::text_argument(pattern);
+    auto format_text = lumo::text_argument(format);
+    auto bits = lumo::integer_argument(flags);
+    return regex::with_engine_texts(
+        [&](const auto& p, const auto& s, const auto& r) {
+            using C = engine_char<decltype(s)>;
+            std::basic_string<C> result;
+            regex::replace<C>(result, limits<XLOPER12>::maxchars, s.view(), p.view(), r.c_str(), bits,
+                              Stack::may_move);
+            if (result.size() > limits<XLOPER12>::maxchars)
+                throw std::length_error("The result is longer than the 32767 characters a cell can hold.");
+            return regex::text_value<XLOPER12>(std::basic_string_view<C>(result));
+        },
+        pattern_text.view(), subject_text.view(), format_text.view());
+}
+
+}  // namespace
+
 extern "C" XLOPER12* LUMO_STDCALL lumo_regex_replace12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* format,
                                                        XLOPER12* flags)
 {
-    return wide_answer(
-        [&] {
-            auto subject_text = lumo::text_argument(*subject);
-            auto pattern_text = lumo::text_argument(*pattern);
-            auto format_text = lumo::text_argument(*format);
-            auto bits = lumo::integer_argument(*flags);
-            return regex::with_engine_texts(
-                [&](const auto& p, const auto& s, const auto& r) {
-                    using C = engine_char<decltype(s)>;
-                    std::basic_string<C> result;
-                    regex::replace<C>(result, limits<XLOPER12>::maxchars, s.view(), p.view(), r.c_str(), bits,
-                                      Stack::may_move);
-                    if (result.size() > limits<XLOPER12>::maxchars)
-                        throw std::length_error("The result is longer than the 32767 characters a cell can hold.");
-                    return regex::text_value<XLOPER12>(std::basic_string_view<C>(result));
-                },
-                pattern_text.view(), subject_text.view(), format_text.view());
-        },
-        [] { return OPER12(u""); });
+    auto failure = [] { return OPER12(u""); };
+    return wide_answer([&] { return over_cells(replace_cell, failure, subject, pattern, format, flags); }, failure);
 }
 
 namespace {
@@ -303,16 +375,30 @@ extern "C" OPER* LUMO_STDCALL lumo_regex_search(const char* subject, const char*
     return &result;
 }
 
+namespace {
+
+OPER12 search_cell(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER12& flags)
+{
+    return on_subject(subject, pattern, flags, [](const auto& s, const auto& p, std::int32_t bits) {
+        using C = engine_char<decltype(s)>;
+        return regex::search<XLOPER12, C>(s.view(), p.view(), bits, Stack::may_move);
+    });
+}
+
+}  // namespace
+
 extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags)
 {
+    auto failure = [] { return OPER12(lumo::xlerr{xlerrNA}); };
     return wide_answer(
         [&] {
-            return on_subject(subject, pattern, flags, [](const auto& s, const auto& p, std::int32_t bits) {
-                using C = engine_char<decltype(s)>;
-                return regex::search<XLOPER12, C>(s.view(), p.view(), bits, Stack::may_move);
-            });
+            OPER12 answers = over_cells(search_cell, failure, subject, pattern, flags);
+            if (!any_array(subject, pattern, flags))
+                return answers;
+            // One subject's search is a column of groups, as over a single value.
+            return answers.size() == 1 ? OPER12(std::move(answers[0])) : regex::rows_of(answers);
         },
-        [] { return OPER12(lumo::xlerr{xlerrNA}); });
+        failure);
 }
 
 namespace {

@@ -52,8 +52,10 @@ std::string shown(const XLOPER12& x)
         }
     case xltypeMulti: {
         std::string text = "{";
-        for (std::size_t i = 0; i < size(x); ++i)
-            text += (i ? ";" : "") + shown(lumo::index(x, i));
+        for (std::size_t i = 0; i < rows(x); ++i) {
+            for (std::size_t j = 0; j < columns(x); ++j)
+                text += (j ? "," : i ? ";" : "") + shown(lumo::index(x, i, j));
+        }
         return text + "}";
     }
     default:
@@ -84,13 +86,24 @@ OPER12 error(int code)
     return OPER12(lumo::xlerr{code});
 }
 
-OPER12 column(std::initializer_list<const char16_t*> texts)
+// An array of rows by columns, its values in rows.
+OPER12 array(std::size_t rows, std::size_t columns, std::initializer_list<OPER12> values)
 {
-    OPER12 value(texts.size(), 1);
+    OPER12 value(rows, columns);
     std::size_t i = 0;
-    for (const char16_t* text : texts)
-        value[i++] = text;
+    for (const OPER12& v : values)
+        value[i++] = v;
     return value;
+}
+
+OPER12 column(std::initializer_list<OPER12> values)
+{
+    return array(values.size(), 1, values);
+}
+
+OPER12 row(std::initializer_list<OPER12> values)
+{
+    return array(1, values.size(), values);
 }
 
 std::string match(OPER12 subject, OPER12 pattern, OPER12 flags = missing())
@@ -159,21 +172,19 @@ TEST_F(WideTwins, FlagsAreWholeNumbersAndMissingFlagsAreNone)
         {OPER12(1.0), "FALSE"},  {OPER12(1.9), "FALSE"},  {OPER12(2.0), "TRUE"},
         {OPER12(true), "FALSE"}, {OPER12(false), "TRUE"}, {OPER12(u" 1 "), "FALSE"},
         {OPER12(u"x"), "#VALUE!"}, {OPER12(u""), "#VALUE!"}, {OPER12(4294967297.0), "#VALUE!"},
-        {OPER12(u"0x1"), "#VALUE!"}, {error(xlerrDiv0), "#DIV/0!"}, {column({u"1"}), "#VALUE!"},
+        {OPER12(u"0x1"), "#VALUE!"}, {error(xlerrDiv0), "#DIV/0!"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(match(OPER12(u"abc"), OPER12(u"^abc"), c.flags), c.matched) << shown(c.flags);
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(WideTwins, ErrorsAnswerThemselvesAndArraysAnswerValueForNow)
+TEST_F(WideTwins, ErrorsAnswerThemselves)
 {
     EXPECT_EQ(match(error(xlerrDiv0), OPER12(u"a")), "#DIV/0!");
     EXPECT_EQ(match(OPER12(u"a"), error(xlerrNA)), "#N/A");
     EXPECT_EQ(match(error(xlerrNull), error(xlerrNA)), "#NULL!") << "the first argument's error first";
     EXPECT_EQ(replace(OPER12(u"a"), OPER12(u"a"), error(xlerrName)), "#ERR29");
-    EXPECT_EQ(search(column({u"a", u"b"}), OPER12(u"a")), "#VALUE!");
-    EXPECT_EQ(replace(OPER12(u"a"), column({u"a"}), OPER12(u"b")), "#VALUE!");
     EXPECT_TRUE(boxes().empty()) << "an error value is an answer, not a failure";
 }
 
@@ -246,6 +257,98 @@ TEST_F(WideTwins, ConstantsAreTheNarrowNumbersInValuesThatAreNeverFreed)
     EXPECT_EQ(wide->val.num, lumo_REGEX_FORMAT_FIRST_ONLY()->val.num);
     EXPECT_EQ(lumo_REGEX_FORMAT_FIRST_ONLY12(), wide);
     EXPECT_EQ(lumo_REGEX_MATCH_NOT_EOL12()->val.num, 2);
+}
+
+TEST_F(WideTwins, ArraysBroadcastAsExcelsOwnFunctionsDo)
+{
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a column of subjects", match(column({OPER12(u"abc"), OPER12(u"xyz")}), OPER12(u"a.c")), "{TRUE;FALSE}"},
+        {"a row against a column",
+         match(row({OPER12(u"abc"), OPER12(u"xbc")}), column({OPER12(u"a.."), OPER12(u"x..")})),
+         "{TRUE,FALSE;FALSE,TRUE}"},
+        {"columns of different lengths",
+         match(column({OPER12(u"a"), OPER12(u"b"), OPER12(u"c")}), column({OPER12(u"a"), OPER12(u"b")})),
+         "{TRUE;TRUE;#N/A}"},
+        {"a table against a value",
+         match(array(2, 2, {OPER12(u"ab"), OPER12(u"b"), OPER12(u"aab"), OPER12(u"")}), OPER12(u"a*b")),
+         "{TRUE,TRUE;TRUE,FALSE}"},
+        {"flags along a row", match(OPER12(u"abc"), OPER12(u"^abc"), row({OPER12(0.0), OPER12(1.0)})),
+         "{TRUE,FALSE}"},
+        {"a 1 by 1 array", match(column({OPER12(u"abc")}), OPER12(u"abc")), "{TRUE}"},
+        {"replacements along a row",
+         replace(column({OPER12(u"a-b"), OPER12(u"c-d")}), OPER12(u"-"), row({OPER12(u"+"), OPER12(u"*")})),
+         "{'a+b','a*b';'c+d','c*d'}"},
+        {"an error among the cells", match(column({OPER12(u"abc"), error(xlerrDiv0)}), OPER12(u"abc")),
+         "{TRUE;#DIV/0!}"},
+        {"Unicode cells", replace(column({OPER12(u"café"), OPER12(u"naïve")}), OPER12(u"[à-ÿ]"), OPER12(u"_")),
+         "{'caf_';'na_ve'}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.answer, c.expected) << c.what;
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(WideTwins, FailingCellsAnswerTheirFailureValuesWithOneAlertForTheCall)
+{
+    EXPECT_EQ(match(OPER12(u"a"), OPER12(u"(")), "FALSE");
+    ASSERT_EQ(boxes().size(), 1u);
+    const std::string alone = boxes()[0].text;
+    EXPECT_EQ(match(OPER12(u"a"), column({OPER12(u"a"), OPER12(u"("), OPER12(u"["), OPER12(u"b")})),
+              "{TRUE;FALSE;FALSE;FALSE}");
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1].text, alone + "\n\n2 cells of this call failed.") << "the first failure's alert";
+    EXPECT_EQ(search(column({OPER12(u"x"), OPER12(u"y")}), OPER12(u"(")), "{#N/A;#N/A}");
+    EXPECT_EQ(boxes().size(), 3u) << "one more call, one more alert";
+}
+
+TEST_F(WideTwins, ASearchOverManySubjectsAnswersARowACell)
+{
+    EXPECT_EQ(search(column({OPER12(u"key=value"), OPER12(u"nothing"), OPER12(u"a=b")}), OPER12(u"(\\w+)=(\\w+)")),
+              "{'key','value';#NULL!,#N/A;'a','b'}");
+    EXPECT_EQ(search(row({OPER12(u"a1"), OPER12(u"b22"), OPER12(u"c")}), OPER12(u"\\d+")), "{'1';'22';#NULL!}")
+        << "a row a subject, whatever the subjects' shape";
+    EXPECT_EQ(search(OPER12(u"abc"), column({OPER12(u"(a)(b)"), OPER12(u"(c)")})), "{'a','b';'c',#N/A}");
+    EXPECT_EQ(search(column({OPER12(u"k=v")}), OPER12(u"(\\w)=(\\w)")), "{'k';'v'}")
+        << "one subject in an array: its groups in a column, as over a single value";
+    EXPECT_EQ(search(column({OPER12(u"a"), error(xlerrRef)}), OPER12(u"a")), "{'a';#ERR23}");
+    EXPECT_TRUE(boxes().empty());
+}
+
+// Enough cells that the call shares them out among workers: every cell
+// answers what a call over its values alone answers, in order.
+TEST_F(WideTwins, ManyCellsAnswerWhatEachAnswersAlone)
+{
+    std::vector<std::u16string> subjects;
+    for (int i = 0; i < 20000; ++i) {
+        std::u16string s = u"key" + std::u16string(1, u'a' + i % 26) + u"=" + (i % 3 ? u"value" : u"東京");
+        subjects.push_back(i % 1000 == 0 ? std::u16string(2000, u'x') + s : s);
+    }
+    OPER12 column_of_subjects(subjects.size(), 1);
+    for (std::size_t i = 0; i < subjects.size(); ++i)
+        column_of_subjects[i] = subjects[i].c_str();
+    const OPER12 pattern(u"(\\w+)=(\\S+)");
+    OPER12 flags;
+    XLOPER12* all = lumo_regex_search12(&column_of_subjects, const_cast<OPER12*>(&pattern), &flags);
+    XLOPER12 plain = *all;
+    plain.xltype &= ~xlbitDLLFree;
+    ASSERT_EQ(plain.xltype, xltypeMulti);
+    ASSERT_EQ(rows(plain), subjects.size());
+    ASSERT_EQ(columns(plain), 2u);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        OPER12 one(subjects[i].c_str());
+        std::string alone = search(one, pattern);
+        std::string in_call = "{" + shown(lumo::index(plain, i, 0)) + ";" + shown(lumo::index(plain, i, 1)) + "}";
+        differing += alone != in_call;
+    }
+    xlAutoFree12(all);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(boxes().empty());
 }
 
 }  // namespace

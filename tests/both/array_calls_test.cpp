@@ -1,0 +1,79 @@
+// A wide twin over a column long enough to be shared out among workers, in
+// every build: each cell answers exactly what a call over its values alone
+// answers, in order, whatever the others are (ASCII, Unicode, long, failing).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lumo/returned.h"
+#include "regex/regex.h"
+
+namespace {
+
+// An answer's type and text, its block given back.
+std::u16string taken(XLOPER12* answer)
+{
+    XLOPER12 value = *answer;
+    value.xltype &= ~xlbitDLLFree;
+    std::u16string text(1, static_cast<char16_t>(value.xltype));
+    if (value.xltype == xltypeStr)
+        text += lumo::text_view(value);
+    else if (value.xltype == xltypeBool)
+        text += value.val.xbool ? u"1" : u"0";
+    xlAutoFree12(answer);
+    return text;
+}
+
+TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
+{
+    std::vector<std::u16string> subjects;
+    for (int i = 0; i < 12000; ++i) {
+        std::u16string s = u"key" + std::u16string(1, u'a' + i % 26) + (i % 3 ? u"=value" : u"=東京");
+        subjects.push_back(i % 997 == 0 ? std::u16string(3000, u'y') + s : s);
+    }
+    OPER12 column(subjects.size(), 1);
+    for (std::size_t i = 0; i < subjects.size(); ++i)
+        column[i] = subjects[i].c_str();
+    // Every fourth cell's pattern is invalid: its cell fails.
+    OPER12 patterns(4, 1);
+    const char16_t* pattern_texts[] = {u"(\\w+)=", u"[=]\\S+", u"(", u"y+k"};
+    for (std::size_t i = 0; i < 4; ++i)
+        patterns[i] = pattern_texts[i];
+    OPER12 one_pattern(u"=\\S+$");
+    OPER12 format(u"<$&>");
+    OPER12 flags;
+
+    XLOPER12* replaced = lumo_regex_replace12(&column, &one_pattern, &format, &flags);
+    ASSERT_EQ(replaced->xltype, xltypeMulti | xlbitDLLFree);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        OPER12 alone(subjects[i].c_str());
+        XLOPER12 cell = replaced->val.array.lparray[i];
+        differing += taken(lumo_regex_replace12(&alone, &one_pattern, &format, &flags)) !=
+                     std::u16string(1, static_cast<char16_t>(cell.xltype)) + std::u16string(lumo::text_view(cell));
+    }
+    xlAutoFree12(replaced);
+    EXPECT_EQ(differing, 0u);
+
+    // The patterns' column against the subjects' column: #N/A past the
+    // fourth row, as the patterns end there.
+    XLOPER12* matched = lumo_regex_match12(&column, &patterns, &flags);
+    ASSERT_EQ(matched->xltype, xltypeMulti | xlbitDLLFree);
+    for (std::size_t i = 0; i < 4; ++i) {
+        OPER12 alone(subjects[i].c_str());
+        OPER12 pattern(pattern_texts[i]);
+        XLOPER12 cell = matched->val.array.lparray[i];
+        EXPECT_EQ(taken(lumo_regex_match12(&alone, &pattern, &flags)),
+                  std::u16string(1, static_cast<char16_t>(cell.xltype)) +
+                      (cell.xltype == xltypeBool ? (cell.val.xbool ? u"1" : u"0") : u""));
+    }
+    std::size_t not_available = 0;
+    for (std::size_t i = 4; i < subjects.size(); ++i)
+        not_available += matched->val.array.lparray[i].xltype == xltypeErr &&
+                         matched->val.array.lparray[i].val.err == xlerrNA;
+    xlAutoFree12(matched);
+    EXPECT_EQ(not_available, subjects.size() - 4);
+}
+
+}  // namespace
