@@ -47,4 +47,14 @@ rc::match_flag_type facility_flags(std::int32_t flags)
     return result;
 }
 
+rc::syntax_option_type syntax_options(std::int32_t flags)
+{
+    rc::syntax_option_type options = rc::ECMAScript;
+    if (flags & REGEX_ICASE)
+        options |= rc::icase;
+    if (flags & REGEX_MULTILINE)
+        options |= rc::multiline;
+    return options;
+}
+
 }  // namespace regex

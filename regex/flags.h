@@ -23,11 +23,22 @@ inline constexpr std::int32_t REGEX_MATCH_NOT_EOL = 0x0002;
 inline constexpr std::int32_t REGEX_MATCH_NOT_EOW = 0x0008;
 inline constexpr std::int32_t REGEX_MATCH_NOT_NULL = 0x0020;
 inline constexpr std::int32_t REGEX_MATCH_PREV_AVAIL = 0x0100;
+inline constexpr std::int32_t REGEX_ICASE = 0x10000;
+inline constexpr std::int32_t REGEX_MULTILINE = 0x20000;
+inline constexpr std::int32_t REGEX_SEARCH_ALL = 0x40000;
 
 // Each listed bit becomes the facility's flag of the same meaning; other bits
 // are ignored. REGEX_MATCH_PREV_AVAIL never reaches the facility (there is
 // nothing before a subject to look at): it means that REGEX_MATCH_NOT_BOL and
 // REGEX_MATCH_NOT_BOW are ignored.
 std::regex_constants::match_flag_type facility_flags(std::int32_t flags);
+
+// The bits that change how a pattern is compiled: REGEX_ICASE and
+// REGEX_MULTILINE.
+inline constexpr std::int32_t syntax_bits = REGEX_ICASE | REGEX_MULTILINE;
+
+// The facility's syntax options for the syntax bits of Flags: ECMAScript,
+// without regard to case, multiline.
+std::regex_constants::syntax_option_type syntax_options(std::int32_t flags);
 
 }  // namespace regex

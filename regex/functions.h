@@ -3,11 +3,12 @@
 // cache of its character type and matches within a fresh step budget.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "lumo/oper.h"
 #include "lumo/utility/large_stack.h"
@@ -67,16 +68,17 @@ auto bounded(Stack stack, std::size_t length, Step step)
     return on_large_stack(step);
 }
 
+// The pattern compiled under the syntax bits of flags.
 template <class C>
-typename PatternCache<C>::Compiled compiled(text_view<C> pattern)
+typename PatternCache<C>::Compiled compiled(text_view<C> pattern, std::int32_t flags)
 {
-    return pattern_cache<C>().compiled(pattern);
+    return pattern_cache<C>(flags).compiled(pattern);
 }
 
 template <class C>
 bool match(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
-    auto regex = compiled<C>(pattern);
+    auto regex = compiled<C>(pattern, flags);
     return bounded(stack, subject.size(), [&](Bounded& walk) { return matches(walk, subject, *regex, flags); });
 }
 
@@ -85,7 +87,7 @@ template <class C>
 void replace(std::basic_string<C>& result, std::size_t limit, text_view<C> subject, text_view<C> pattern,
              const C* format, std::int32_t flags, Stack stack)
 {
-    auto regex = compiled<C>(pattern);
+    auto regex = compiled<C>(pattern, flags);
     bounded(stack, subject.size(), [&](Bounded& walk) {
         result.clear();
         replace_into(result, limit, walk, subject, *regex, format, flags);
@@ -105,13 +107,48 @@ XOPER<X> text_value(std::basic_string_view<C> text)
         return XOPER<X>(text);
 }
 
+// Refuses an answer of more rows than an array of the width holds.
+template <class X>
+void ensure_rows(std::size_t rows)
+{
+    if (rows > lumo::limits<X>::maxrows)
+        throw std::length_error("The answer would have " + std::to_string(rows) + " rows, more than an array holds.");
+}
+
+// Every match of the subject, a row each: the match when the pattern has no
+// groups, else its groups along the row; #NULL! when nothing matches. An
+// empty match moves the search on as the facility's iterator does.
+template <class X, class C>
+XOPER<X> every_match(Bounded& walk, text_view<C> subject, const BasicRegex<C>& regex, std::int32_t flags)
+{
+    using Iterator = std::regex_iterator<Bounded::iterator<C>, C, traits<C>>;
+    const std::size_t groups = regex.mark_count();
+    const std::size_t width = groups == 0 ? 1 : groups;
+    std::vector<std::basic_string_view<C>> texts;
+    for (Iterator it(walk.at(subject.data()), walk.at(subject.data() + subject.size()), regex, facility_flags(flags)),
+         end;
+         it != end; ++it) {
+        for (std::size_t i = groups == 0 ? 0 : 1; i <= groups; ++i)
+            texts.push_back(text_of((*it)[i]));
+    }
+    if (texts.empty())
+        return XOPER<X>(lumo::xlerr{xlerrNull});
+    ensure_rows<X>(texts.size() / width);
+    XOPER<X> rows(texts.size() / width, width);
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        rows[k] = text_value<X>(texts[k]);
+    return rows;
+}
+
 // The first match when the pattern has no groups, else a column of its
-// groups; #NULL! when nothing matches.
+// groups; #NULL! when nothing matches; with REGEX_SEARCH_ALL, every match.
 template <class X, class C>
 XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
-    auto regex = compiled<C>(pattern);
+    auto regex = compiled<C>(pattern, flags);
     return bounded(stack, subject.size(), [&](Bounded& walk) {
+        if (flags & REGEX_SEARCH_ALL)
+            return every_match<X>(walk, subject, *regex, flags);
         auto mr = first_match(walk, subject, *regex, flags);
         if (mr.empty())
             return XOPER<X>(lumo::xlerr{xlerrNull});
@@ -134,9 +171,7 @@ XOPER<X> rows_of(const XOPER<X>& answers)
     std::size_t width = 1;
     for (std::size_t k = 0; k < answers.size(); ++k)
         width = std::max(width, answers[k].size());
-    if (answers.size() > lumo::limits<X>::maxrows)
-        throw std::length_error("The answer would have " + std::to_string(answers.size()) +
-                                " rows, more than an array holds.");
+    ensure_rows<X>(answers.size());
     XOPER<X> rows(answers.size(), width);
     for (std::size_t k = 0; k < answers.size(); ++k) {
         const XOPER<X>& found = answers[k];

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "regex/flags.h"
 #include "regex/pattern_numbers.h"
 
 namespace regex {
@@ -43,7 +44,7 @@ typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_v
     }
     compilations_.fetch_add(1, std::memory_order_relaxed);
     check_pattern_numbers(pattern);
-    auto fresh = std::make_shared<const BasicRegex<C>>(pattern.begin(), pattern.end(), BasicRegex<C>::ECMAScript);
+    auto fresh = std::make_shared<const BasicRegex<C>>(pattern.begin(), pattern.end(), syntax_);
     std::unique_lock lock(mutex_);
     // Another thread may have compiled the same pattern meanwhile.
     if (const Entry* entry = find(pattern))
@@ -119,16 +120,28 @@ std::size_t thread_cache()
 
 }  // namespace
 
+// The caches of one thread: one for each combination of the syntax bits.
 template <class C>
-PatternCache<C>& pattern_cache()
+struct SyntaxCaches {
+    PatternCache<C> by_syntax[4] = {
+        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(0)),
+        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE)),
+        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_MULTILINE)),
+        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE | REGEX_MULTILINE)),
+    };
+};
+
+template <class C>
+PatternCache<C>& pattern_cache(std::int32_t flags)
 {
-    static std::array<PatternCache<C>, cache_count> caches;
-    return caches[thread_cache()];
+    static std::array<SyntaxCaches<C>, cache_count> caches;
+    const std::size_t syntax = (flags & REGEX_ICASE ? 1 : 0) | (flags & REGEX_MULTILINE ? 2 : 0);
+    return caches[thread_cache()].by_syntax[syntax];
 }
 
 template class PatternCache<char>;
 template class PatternCache<wchar_t>;
-template PatternCache<char>& pattern_cache();
-template PatternCache<wchar_t>& pattern_cache();
+template PatternCache<char>& pattern_cache(std::int32_t);
+template PatternCache<wchar_t>& pattern_cache(std::int32_t);
 
 }  // namespace regex

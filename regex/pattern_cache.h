@@ -30,7 +30,13 @@ public:
 
     using Compiled = std::shared_ptr<const BasicRegex<C>>;
 
-    explicit PatternCache(std::size_t capacity = default_capacity) : capacity_(capacity) {}
+    // Patterns compiled with the syntax options given: ECMAScript, with or
+    // without regard to case, multiline or not.
+    explicit PatternCache(std::size_t capacity = default_capacity,
+                          std::regex_constants::syntax_option_type syntax = std::regex_constants::ECMAScript)
+        : capacity_(capacity), syntax_(syntax)
+    {
+    }
 
     PatternCache(const PatternCache&) = delete;
     PatternCache& operator=(const PatternCache&) = delete;
@@ -68,6 +74,7 @@ private:
     const Entry& insert(std::basic_string_view<C> pattern, Compiled compiled);
 
     std::size_t capacity_;
+    std::regex_constants::syntax_option_type syntax_;
     std::atomic<std::size_t> compilations_{0};
     mutable lumo::SharedMutex mutex_;
     Map entries_;
@@ -79,12 +86,14 @@ private:
 };
 
 // The cache of the calling thread for the worksheet functions of one
-// character type: one of a fixed number, each calculation thread taking the
-// next the first time it calls. Threads that match with one compiled pattern
+// character type and the syntax bits of Flags (REGEX_ICASE and
+// REGEX_MULTILINE, as one pattern compiles differently under each): one of a
+// fixed number, each calculation thread taking the next the first time it
+// calls. Threads that match with one compiled pattern
 // at once slow one another down, as the facility's matcher reads the same
 // automaton (BENCHMARKS.md): with caches of their own, threads compile a
 // column's pattern once each and match apart.
 template <class C = char>
-PatternCache<C>& pattern_cache();
+PatternCache<C>& pattern_cache(std::int32_t flags = 0);
 
 }  // namespace regex

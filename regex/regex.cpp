@@ -2,7 +2,7 @@
 // describes, in the order in which they enter the add-in lists (one
 // translation unit, so construction follows this order; the framework's own
 // commands follow them whichever unit is initialised first): the "Regex
-// Format" topic, the thirteen flag constants, the "Regex" topic, then
+// Format" topic, the sixteen flag constants, the "Regex" topic, then
 // REGEX.MATCH, REGEX.REPLACE and REGEX.SEARCH.
 //
 // Each function and constant has a procedure of each width, described by one
@@ -235,6 +235,9 @@ REGEX_CONSTANT(REGEX_MATCH_NOT_EOW,
 REGEX_CONSTANT(REGEX_MATCH_NOT_NULL, "Do not treat an empty subsequence as a match. ")
 REGEX_CONSTANT(REGEX_MATCH_PREV_AVAIL,
                "First is a valid iterator; ignore match_not_bol and match_not_bow if set. ")
+REGEX_CONSTANT(REGEX_ICASE, "Match without regard to case. ")
+REGEX_CONSTANT(REGEX_MULTILINE, "Let ^ and $ also match at the start and end of every line. ")
+REGEX_CONSTANT(REGEX_SEARCH_ALL, "REGEX.SEARCH returns every match of one subject, one row per match. ")
 
 namespace {
 
@@ -377,6 +380,23 @@ extern "C" OPER* LUMO_STDCALL lumo_regex_search(const char* subject, const char*
 
 namespace {
 
+// Whether any of the flags asks for every match, which a search over many
+// cells cannot answer: one result a cell cannot hold many matches.
+bool asks_every_match(const XLOPER12& flags)
+{
+    const lumo::Extent extent = lumo::extent(flags);
+    for (std::size_t k = 0; k < extent.cells(); ++k) {
+        try {
+            if (lumo::integer_argument(*lumo::element(flags, k / extent.columns, k % extent.columns)) &
+                regex::REGEX_SEARCH_ALL)
+                return true;
+        }
+        catch (const lumo::error_answer&) {
+        }
+    }
+    return false;
+}
+
 OPER12 search_cell(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER12& flags)
 {
     return on_subject(subject, pattern, flags, [](const auto& s, const auto& p, std::int32_t bits) {
@@ -392,6 +412,10 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER1
     auto failure = [] { return OPER12(lumo::xlerr{xlerrNA}); };
     return wide_answer(
         [&] {
+            if (asks_every_match(*flags) && lumo::broadcast({lumo::extent(*subject), lumo::extent(*pattern),
+                                                             lumo::extent(*flags)})
+                                                    .cells() > 1)
+                return OPER12(lumo::xlerr{xlerrValue});
             OPER12 answers = over_cells(search_cell, failure, subject, pattern, flags);
             if (!any_array(subject, pattern, flags))
                 return answers;

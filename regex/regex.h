@@ -1,5 +1,5 @@
 // The add-in's exported procedures, as Excel calls them: the three worksheet
-// functions and the thirteen flag constants, each in both widths (the wide
+// functions and the sixteen flag constants, each in both widths (the wide
 // twin's name ends in 12). Each is exported under the text that its
 // description's procedure element holds (regex.def).
 #pragma once
@@ -32,6 +32,9 @@ OPER* LUMO_STDCALL lumo_REGEX_MATCH_NOT_EOL();
 OPER* LUMO_STDCALL lumo_REGEX_MATCH_NOT_EOW();
 OPER* LUMO_STDCALL lumo_REGEX_MATCH_NOT_NULL();
 OPER* LUMO_STDCALL lumo_REGEX_MATCH_PREV_AVAIL();
+OPER* LUMO_STDCALL lumo_REGEX_ICASE();
+OPER* LUMO_STDCALL lumo_REGEX_MULTILINE();
+OPER* LUMO_STDCALL lumo_REGEX_SEARCH_ALL();
 
 XLOPER12* LUMO_STDCALL lumo_REGEX_FORMAT_DEFAULT12();
 XLOPER12* LUMO_STDCALL lumo_REGEX_FORMAT_FIRST_ONLY12();
@@ -46,5 +49,8 @@ XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_NOT_EOL12();
 XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_NOT_EOW12();
 XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_NOT_NULL12();
 XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_PREV_AVAIL12();
+XLOPER12* LUMO_STDCALL lumo_REGEX_ICASE12();
+XLOPER12* LUMO_STDCALL lumo_REGEX_MULTILINE12();
+XLOPER12* LUMO_STDCALL lumo_REGEX_SEARCH_ALL12();
 
 }

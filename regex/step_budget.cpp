@@ -70,3 +70,15 @@ void StepBudget::out_of_stack() const
 
 REGEX_CHARGED_DFS(char)
 REGEX_CHARGED_DFS(wchar_t)
+
+template <>
+bool regex::detail::CountingExecutor<char>::_M_is_line_terminator(char c) const
+{
+    return c == '\n' || c == '\r';
+}
+
+template <>
+bool regex::detail::CountingExecutor<wchar_t>::_M_is_line_terminator(wchar_t c) const
+{
+    return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029;
+}

@@ -219,3 +219,11 @@ template <>
 void regex::detail::CountingExecutor<char>::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state);
 template <>
 void regex::detail::CountingExecutor<wchar_t>::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state);
+
+// Where a multiline ^ or $ may match: after or before \n and \r, and in wide
+// text also U+2028 and U+2029, as in ECMAScript; the facility's own check
+// knows \n and \r only, through the locale (regex/step_budget.cpp).
+template <>
+bool regex::detail::CountingExecutor<char>::_M_is_line_terminator(char c) const;
+template <>
+bool regex::detail::CountingExecutor<wchar_t>::_M_is_line_terminator(wchar_t c) const;

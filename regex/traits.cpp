@@ -1,7 +1,9 @@
 #include "regex/traits.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <vector>
 
 namespace regex {
 
@@ -84,7 +86,89 @@ unsigned char code(char c)
     return static_cast<unsigned char>(c);
 }
 
+struct CaseMapping {
+    char16_t unit;
+    char16_t canonical;
+};
+
+// The units whose canonical form is another unit, by unit.
+constexpr CaseMapping case_table[] = {
+#include "regex/case_table.inc"
+};
+
+// The same, by canonical form: the units that share one.
+const std::vector<CaseMapping>& by_canonical()
+{
+    static const std::vector<CaseMapping> table = [] {
+        std::vector<CaseMapping> sorted(std::begin(case_table), std::end(case_table));
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const CaseMapping& a, const CaseMapping& b) { return a.canonical < b.canonical; });
+        return sorted;
+    }();
+    return table;
+}
+
+// A narrow character's canonical form: a Latin-1 one, or the byte itself.
+char narrow_canonical(char c)
+{
+    const char16_t upper = canonical(code(c));
+    return upper <= 0xFF ? static_cast<char>(upper) : c;
+}
+
+// The narrow canonical form of every byte, made once.
+const std::array<char, 256>& narrow_canonicals()
+{
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[b] = narrow_canonical(static_cast<char>(b));
+        return t;
+    }();
+    return table;
+}
+
+// Whether a byte from first to last has the narrow canonical form of c.
+bool narrow_in_range_without_case(char first, char last, char c)
+{
+    const char target = narrow_canonicals()[code(c)];
+    for (int b = code(first); b <= code(last); ++b) {
+        if (narrow_canonicals()[b] == target)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+char16_t canonical(char16_t unit)
+{
+    auto found = std::lower_bound(std::begin(case_table), std::end(case_table), unit,
+                                  [](const CaseMapping& m, char16_t u) { return m.unit < u; });
+    return found != std::end(case_table) && found->unit == unit ? found->canonical : unit;
+}
+
+bool in_range_without_case(char16_t first, char16_t last, char16_t unit)
+{
+    const char16_t target = canonical(unit);
+    auto in_range = [&](char16_t u) { return first <= u && u <= last; };
+    if (in_range(unit) || (in_range(target) && canonical(target) == target))
+        return true;
+    const auto& table = by_canonical();
+    auto sharing = std::equal_range(table.begin(), table.end(), CaseMapping{0, target},
+                                    [](const CaseMapping& a, const CaseMapping& b) { return a.canonical < b.canonical; });
+    return std::any_of(sharing.first, sharing.second, [&](const CaseMapping& m) { return in_range(m.unit); });
+}
+
+char traits<char>::translate_nocase(char c) const
+{
+    return narrow_canonicals()[code(c)];
+}
+
+wchar_t traits<wchar_t>::translate_nocase(wchar_t c) const
+{
+    const auto u = static_cast<std::uint32_t>(c);
+    return u > 0xFFFF ? c : static_cast<wchar_t>(canonical(static_cast<char16_t>(u)));
+}
 
 bool traits<wchar_t>::isctype(wchar_t c, char_class_type classes) const
 {
@@ -100,17 +184,42 @@ traits<wchar_t>::char_class_type traits<wchar_t>::class_named(std::string_view n
 
 }  // namespace regex
 
-template <>
-void std::__detail::_BracketMatcher<regex::traits<char>, false, false>::_M_make_range(char first, char last)
-{
-    if (::regex::code(first) > ::regex::code(last))
-        std::__throw_regex_error(std::regex_constants::error_range, "Invalid range in bracket expression.");
-    _M_range_set.emplace_back(first, last);
-}
+// Both forms of a narrow bracket expression, with and without regard to
+// case, refuse a range out of order as unsigned bytes.
+#define REGEX_UNSIGNED_RANGE(icase)                                                                          \
+    template <>                                                                                              \
+    void std::__detail::_BracketMatcher<regex::traits<char>, icase, false>::_M_make_range(char first,       \
+                                                                                           char last)        \
+    {                                                                                                        \
+        if (::regex::code(first) > ::regex::code(last))                                                     \
+            std::__throw_regex_error(std::regex_constants::error_range, "Invalid range in bracket expression."); \
+        _M_range_set.emplace_back(first, last);                                                              \
+    }
+
+REGEX_UNSIGNED_RANGE(false)
+REGEX_UNSIGNED_RANGE(true)
 
 template <>
 bool std::__detail::_RegexTranslator<regex::traits<char>, false, false>::_M_match_range(char first, char last,
                                                                                          char c) const
 {
     return ::regex::code(first) <= ::regex::code(c) && ::regex::code(c) <= ::regex::code(last);
+}
+
+template <>
+bool std::__detail::_RegexTranslator<regex::traits<char>, true, false>::_M_match_range(char first, char last,
+                                                                                        char c) const
+{
+    return ::regex::narrow_in_range_without_case(first, last, c);
+}
+
+template <>
+bool std::__detail::_RegexTranslator<regex::traits<wchar_t>, true, false>::_M_match_range(wchar_t first, wchar_t last,
+                                                                                           wchar_t c) const
+{
+    const auto unit = static_cast<std::uint32_t>(c);
+    if (unit > 0xFFFF || static_cast<std::uint32_t>(first) > 0xFFFF || static_cast<std::uint32_t>(last) > 0xFFFF)
+        return first <= c && c <= last;
+    return ::regex::in_range_without_case(static_cast<char16_t>(first), static_cast<char16_t>(last),
+                                          static_cast<char16_t>(unit));
 }

@@ -26,8 +26,23 @@ namespace regex {
 template <class C>
 class traits;
 
+// ECMAScript's canonical form of a character for case-insensitive matching
+// without the u flag: its upper case when that is one UTF-16 unit, except
+// that a character past ASCII never becomes an ASCII one (so "ß" stays "ß"
+// and "ſ" stays "ſ"). From the Unicode Character Database.
+char16_t canonical(char16_t unit);
+
+// Whether some character from first to last has the canonical form of unit:
+// how a bracket range matches when case does not count.
+bool in_range_without_case(char16_t first, char16_t last, char16_t unit);
+
 template <>
-class traits<char> : public std::regex_traits<char> {};
+class traits<char> : public std::regex_traits<char> {
+public:
+    // A byte is its Latin-1 character: "é" and "É" are one another's case,
+    // "ÿ", whose upper case is past Latin-1, has none here.
+    char translate_nocase(char c) const;
+};
 
 template <>
 class traits<wchar_t> : public std::regex_traits<wchar_t> {
@@ -52,6 +67,9 @@ public:
     }
 
     bool isctype(wchar_t c, char_class_type classes) const;
+
+    // ECMAScript's canonical form (regex::canonical).
+    wchar_t translate_nocase(wchar_t c) const;
 
     // The key of an equivalence class ("[[=e=]]"): the character itself,
     // without the platform's collation. A bracket expression asks for it for
@@ -93,12 +111,21 @@ struct std::__detail::_Backref_matcher<BiIter, regex::traits<C>> {
     const ::regex::traits<C>& traits_;
 };
 
-// The facility builds and applies bracket ranges through these two members;
-// their comparisons are unsigned for the add-in's narrow traits
-// (regex/traits.cpp). They are declared here, beside the traits, so that every
-// pattern compiled with them sees it.
+// The facility builds and applies bracket ranges through these members:
+// their comparisons are unsigned for the add-in's narrow traits, and without
+// regard to case they compare canonical forms, never the platform's case
+// mapping (regex/traits.cpp). They are declared here, beside the traits, so
+// that every pattern compiled with them sees it.
 template <>
 void std::__detail::_BracketMatcher<regex::traits<char>, false, false>::_M_make_range(char first, char last);
 template <>
+void std::__detail::_BracketMatcher<regex::traits<char>, true, false>::_M_make_range(char first, char last);
+template <>
 bool std::__detail::_RegexTranslator<regex::traits<char>, false, false>::_M_match_range(char first, char last,
                                                                                          char c) const;
+template <>
+bool std::__detail::_RegexTranslator<regex::traits<char>, true, false>::_M_match_range(char first, char last,
+                                                                                        char c) const;
+template <>
+bool std::__detail::_RegexTranslator<regex::traits<wchar_t>, true, false>::_M_match_range(wchar_t first, wchar_t last,
+                                                                                           wchar_t c) const;

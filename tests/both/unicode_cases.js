@@ -2,7 +2,10 @@
 // UTF-16 text as an ECMAScript engine without the u flag gives them:
 //   node tests/both/unicode_cases.js > tests/both/unicode_cases.inc
 // Each case is a whole-text match (m), a first search (s: the match, or its
-// groups, joined by U+0001; #NULL! for none) or a replace of every match (r).
+// groups, joined by U+0001; #NULL! for none), a replace of every match (r) or
+// every match (a: a row a match joined by U+0002, its groups by U+0001), with
+// the options i (without regard to case) and m (multiline) of the add-in's
+// flags REGEX_ICASE and REGEX_MULTILINE.
 'use strict';
 
 const spaces = '\t\n\v\f\r \u00a0\u1680\u2000\u2005\u200a\u2028\u2029\u202f\u205f\u3000\ufeff';
@@ -13,9 +16,10 @@ const word = 'azAZ09_';
 const not_word = '\u00e9\u00df\u0416\u6771\u0130\u212a-';
 
 const cases = [];
-const match = (pattern, subject) => cases.push(['m', pattern, subject, '']);
-const search = (pattern, subject) => cases.push(['s', pattern, subject, '']);
-const replace = (pattern, subject, format) => cases.push(['r', pattern, subject, format]);
+const match = (pattern, subject, options = '') => cases.push(['m', pattern, subject, '', options]);
+const search = (pattern, subject, options = '') => cases.push(['s', pattern, subject, '', options]);
+const replace = (pattern, subject, format, options = '') => cases.push(['r', pattern, subject, format, options]);
+const every = (pattern, subject, options = '') => cases.push(['a', pattern, subject, '', options]);
 
 for (const c of spaces + not_spaces) {
   match('\\s', c);
@@ -63,17 +67,60 @@ replace('[\u00e0-\u00ff]', 'na\u00efve caf\u00e9', '_');
 replace('\\s', 'a\u2028b\u3000c\ufeffd', '|');
 replace('.', 'a\nb\u2029c', '*');
 
-function expected([kind, pattern, subject, format]) {
+// Without regard to case: a character and its upper case when that is one
+// character, never a character past ASCII with an ASCII one.
+for (const [pattern, subject] of [
+  ['\u00e9', '\u00c9'], ['\u00c9', '\u00e9'], ['caf\u00e9', 'CAF\u00c9'], ['[\u00e0-\u00fe]+', '\u00c9T\u00c9'],
+  ['(\u00e9)\\1', '\u00e9\u00c9'], ['[^\u00e9]', '\u00c9'], ['\u00df', '\u1e9e'], ['\u1e9e', '\u00df'],
+  ['\u017f', 's'], ['s', '\u017f'], ['S', '\u017f'], ['k', '\u212a'], ['\u212a', 'k'], ['\u212a', 'K'],
+  ['\u00b5', '\u039c'], ['\u00b5', '\u03bc'], ['\u03bc', '\u00b5'], ['[\u03b1-\u03c9]+', '\u0391\u0392\u0393'],
+  ['\u00ff', '\u0178'], ['\u0178', '\u00ff'], ['[a-z]+', 'ABC'], ['[A-Z]+', 'abc'], ['[a-z]', '\u212a'],
+  ['[\u0400-\u042f]+', '\u043c\u043e\u0441'], ['\u0130', 'i'], ['i', '\u0130'], ['\u0131', 'I'],
+  ['\\w', '\u00e9'], ['\u01c5', '\u01c4'], ['\u01c6', '\u01c5'], ['[\u00c0-\u00de]', '\u00e9'],
+  ['ABC', 'abc'], ['(a)\\1', 'aA'], ['[^a]', 'A'],
+])
+  match(pattern, subject, 'i');
+search('\u00c9+', 'caf\u00e9\u00e9\u00c9!', 'i');
+replace('[a\u00e9]', 'A\u00c9ae', '_', 'i');
+replace('\u00e9', 'caf\u00e9 CAF\u00c9', 'e');
+
+// Multiline: ^ and $ next to any line terminator.
+for (const subject of ['a\nb', 'a\rb', 'a\u2028b', 'a\u2029b', 'a\u0085b', 'a b'])
+  for (const options of ['', 'm']) {
+    search('^b', subject, options);
+    search('a$', subject, options);
+  }
+replace('^', 'a\nb\u2029c', '>', 'm');
+replace('$', 'a\r\nb', '<', 'm');
+search('^\u00e9.*$', 'x\n\u00c9t\u00e9\ny', 'im');
+
+// Every match, the empty ones among them.
+every('\\d+', 'a1b22c333');
+every('(\\w)=(\\d)', 'a=1, b=2, c=x');
+every('x*', 'ab');
+every('a*', 'baaac');
+every('\\b', 'ab cd');
+every('\u00e9', 'caf\u00e9 \u00c9t\u00e9', 'i');
+every('^\\w', 'ab\ncd\u2028ef', 'm');
+every('z', 'abc');
+
+const texts_of = found => (found.length === 1 ? [found[0]] : found.slice(1).map(g => (g === undefined ? '' : g)));
+
+function expected([kind, pattern, subject, format, options]) {
   if (kind === 'm')
-    return new RegExp('^(?:' + pattern + ')$').test(subject) ? '1' : '0';
+    return new RegExp('^(?:' + pattern + ')$', options).test(subject) ? '1' : '0';
   if (kind === 'r')
-    return subject.replace(new RegExp(pattern, 'g'), format);
-  const found = new RegExp(pattern).exec(subject);
-  if (!found)
-    return '#NULL!';
-  const texts = found.length === 1 ? [found[0]] : found.slice(1).map(g => g === undefined ? '' : g);
-  return texts.join('\u0001');
+    return subject.replace(new RegExp(pattern, options + 'g'), format);
+  if (kind === 'a') {
+    const rows = [...subject.matchAll(new RegExp(pattern, options + 'g'))].map(m => texts_of(m).join('\u0001'));
+    return rows.length === 0 ? '#NULL!' : rows.join('\u0002');
+  }
+  const found = new RegExp(pattern, options).exec(subject);
+  return found ? texts_of(found).join('\u0001') : '#NULL!';
 }
+
+// The add-in's flags for the options.
+const flags = options => (options.includes('i') ? 65536 : 0) + (options.includes('m') ? 131072 : 0);
 
 // A char16_t literal: printable ASCII as it is (a backslash escaped), every
 // other code unit as a hexadecimal escape, closed before a following
@@ -99,4 +146,5 @@ function literal(text) {
 
 console.log('// Generated by tests/both/unicode_cases.js with node ' + process.version + '; do not edit.');
 for (const c of cases)
-  console.log(`{'${c[0]}', ${literal(c[1])}, ${literal(c[2])}, ${literal(c[3])}, ${literal(expected(c))}},`);
+  console.log(`{'${c[0]}', ${literal(c[1])}, ${literal(c[2])}, ${literal(c[3])}, ${flags(c[4])}, ` +
+              `${literal(expected(c))}},`);

@@ -28,13 +28,14 @@ std::size_t count(const std::string& text, const std::string& part)
     return n;
 }
 
-TEST(AddInDescriptions, EighteenInTheirOrderThenAlertFilter)
+TEST(AddInDescriptions, TwentyOneInTheirOrderThenAlertFilter)
 {
     const std::vector<std::string> order = {
         "Regex Format", "REGEX_FORMAT_DEFAULT", "REGEX_FORMAT_FIRST_ONLY", "REGEX_FORMAT_NO_COPY",
         "REGEX_FORMAT_SED", "REGEX_MATCH_ANY", "REGEX_MATCH_CONTINUOUS", "REGEX_MATCH_DEFAULT",
         "REGEX_MATCH_NOT_BOL", "REGEX_MATCH_NOT_BOW", "REGEX_MATCH_NOT_EOL", "REGEX_MATCH_NOT_EOW",
-        "REGEX_MATCH_NOT_NULL", "REGEX_MATCH_PREV_AVAIL", "Regex", "REGEX.MATCH", "REGEX.REPLACE", "REGEX.SEARCH",
+        "REGEX_MATCH_NOT_NULL", "REGEX_MATCH_PREV_AVAIL", "REGEX_ICASE", "REGEX_MULTILINE", "REGEX_SEARCH_ALL",
+        "Regex", "REGEX.MATCH", "REGEX.REPLACE", "REGEX.SEARCH",
         "ALERT.FILTER"};
     std::vector<std::string> listed;
     for (const lumo::XArgs<XLOPER>* args : AddIn::List()) {
@@ -117,7 +118,7 @@ TEST(AddInDescriptions, EveryConstantCarriesTheBitmaskText)
             EXPECT_EQ(args->arg_count(), 0u);
         }
     }
-    EXPECT_EQ(constants, 13);
+    EXPECT_EQ(constants, 16);
 }
 
 
@@ -132,7 +133,7 @@ std::string narrow_text(const XLOPER12& x)
 TEST(AddInDescriptions, WideTwinsCarryTheNarrowTextsWithValueTypes)
 {
     const auto& wide = AddIn12::List();
-    ASSERT_EQ(wide.size(), 16u);
+    ASSERT_EQ(wide.size(), 19u);
     for (const lumo::XArgs<XLOPER12>* twin : wide) {
         EXPECT_EQ(twin->build_failure(), "");
         const lumo::XArgs<XLOPER>& narrow = described(narrow_text((*twin)[3]));

@@ -51,10 +51,25 @@ TEST(FacilityFlags, PrevAvailNeverReachesTheFacilityAndIgnoresNotBolAndNotBow)
 
 TEST(FacilityFlags, BitsWithoutMeaningAreIgnored)
 {
-    for (std::int32_t unknown : {0x0080, 0x0200, 0x2000, 0x4000, 0x10000, std::int32_t(0x80000000)}) {
+    for (std::int32_t unknown : {0x0080, 0x0200, 0x2000, 0x4000, 0x80000, std::int32_t(0x80000000)}) {
         EXPECT_EQ(regex::facility_flags(unknown), rc::match_default) << unknown;
         EXPECT_EQ(regex::facility_flags(unknown | regex::REGEX_MATCH_ANY), rc::match_any) << unknown;
     }
+}
+
+TEST(FacilityFlags, TheOptionBitsAreNoMatchFlagsButSyntaxOptions)
+{
+    using regex::REGEX_ICASE, regex::REGEX_MULTILINE, regex::REGEX_SEARCH_ALL;
+    for (std::int32_t option : {REGEX_ICASE, REGEX_MULTILINE, REGEX_SEARCH_ALL})
+        EXPECT_EQ(regex::facility_flags(option | regex::REGEX_MATCH_ANY), rc::match_any) << option;
+    EXPECT_EQ(regex::syntax_options(0), rc::ECMAScript);
+    EXPECT_EQ(regex::syntax_options(REGEX_ICASE), rc::ECMAScript | rc::icase);
+    EXPECT_EQ(regex::syntax_options(REGEX_MULTILINE | REGEX_SEARCH_ALL), rc::ECMAScript | rc::multiline);
+    EXPECT_EQ(regex::syntax_options(REGEX_ICASE | REGEX_MULTILINE | regex::REGEX_MATCH_NOT_BOL),
+              rc::ECMAScript | rc::icase | rc::multiline);
+    EXPECT_EQ(REGEX_ICASE, 65536);
+    EXPECT_EQ(REGEX_MULTILINE, 131072);
+    EXPECT_EQ(REGEX_SEARCH_ALL, 262144);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "lumo/alert.h"
 #include "lumo/returned.h"
+#include "regex/flags.h"
 #include "regex/regex.h"
 #include "support/alert_level.h"
 #include "support/fake_platform.h"
@@ -316,6 +317,18 @@ TEST_F(WideTwins, ASearchOverManySubjectsAnswersARowACell)
     EXPECT_EQ(search(column({OPER12(u"k=v")}), OPER12(u"(\\w)=(\\w)")), "{'k';'v'}")
         << "one subject in an array: its groups in a column, as over a single value";
     EXPECT_EQ(search(column({OPER12(u"a"), error(xlerrRef)}), OPER12(u"a")), "{'a';#ERR23}");
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(WideTwins, EveryMatchIsForOneSubject)
+{
+    const OPER12 all(static_cast<double>(regex::REGEX_SEARCH_ALL));
+    EXPECT_EQ(search(OPER12(u"a1 b2"), OPER12(u"(\\w)(\\d)"), all), "{'a','1';'b','2'}");
+    EXPECT_EQ(search(column({OPER12(u"a1 b2")}), OPER12(u"\\d"), all), "{'1';'2'}") << "one subject in an array";
+    EXPECT_EQ(search(column({OPER12(u"a1"), OPER12(u"b2")}), OPER12(u"\\d"), all), "#VALUE!")
+        << "one result a subject cannot hold many matches";
+    EXPECT_EQ(search(OPER12(u"a1"), column({OPER12(u"\\d"), OPER12(u"\\w")}), row({OPER12(0.0), all})), "#VALUE!");
+    EXPECT_EQ(search(OPER12(u"abc"), OPER12(u"\\d"), all), "#NULL!");
     EXPECT_TRUE(boxes().empty());
 }
 

@@ -47,6 +47,11 @@ const std::vector<Expected> functions = {
      "Do not treat an empty subsequence as a match. ", {}},
     {"REGEX_MATCH_PREV_AVAIL", "_lumo_REGEX_MATCH_PREV_AVAIL@0", "R", "", "Regex Format",
      "First is a valid iterator; ignore match_not_bol and match_not_bow if set. ", {}},
+    {"REGEX_ICASE", "_lumo_REGEX_ICASE@0", "R", "", "Regex Format", "Match without regard to case. ", {}},
+    {"REGEX_MULTILINE", "_lumo_REGEX_MULTILINE@0", "R", "", "Regex Format",
+     "Let ^ and $ also match at the start and end of every line. ", {}},
+    {"REGEX_SEARCH_ALL", "_lumo_REGEX_SEARCH_ALL@0", "R", "", "Regex Format",
+     "REGEX.SEARCH returns every match of one subject, one row per match. ", {}},
     {"REGEX.MATCH", "?lumo_regex_match", "ACCJ", "Subject, Pattern, Flags", "Regex",
      "Returns TRUE if Subject exactly matches Pattern and FALSE if not.",
      {"is the text to be matched", "is the regular expression", flags_help}},
@@ -102,7 +107,7 @@ protected:
     std::unique_ptr<xlhost::LoadedAddIn> addin_;
 };
 
-TEST_F(AddInInExcel, OpenRegistersLumoDocTheSixteenFunctionsAndAlertFilterInOrder)
+TEST_F(AddInInExcel, OpenRegistersLumoDocTheNineteenFunctionsAndAlertFilterInOrder)
 {
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
     std::vector<xlhost::Call> calls = xlhost::calls(xlfRegister);
@@ -162,7 +167,7 @@ TEST_F(AddInInExcel, HelpTopicOfAnIdAboveTwoToTheThirtyOneIsUnsigned)
 TEST_F(AddInInExcel, RemoveUnregistersAllButLumoDoc)
 {
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
-    ASSERT_EQ(active().size(), 18u);
+    ASSERT_EQ(active().size(), 21u);
     ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
     std::vector<xlhost::Registration> left = active();
     ASSERT_EQ(left.size(), 1u);
@@ -211,7 +216,7 @@ TEST_F(AddInInExcel, FailedUnregistrationStopsRemoving)
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to unregister.\n");
     EXPECT_NE(alerts[1].find("ensure: \"AddIn::Unregister(wide)\" failed"), std::string::npos);
-    EXPECT_EQ(active().size(), 18u);
+    EXPECT_EQ(active().size(), 21u);
 }
 
 TEST_F(AddInInExcel, OlderExcelRegistersTheNarrowListOnly)

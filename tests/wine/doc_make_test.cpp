@@ -103,7 +103,7 @@ TEST_F(MakeDoc, BuildsTheHelpSourcesRunsTheToolsAndLeavesTheCompiledFileBesideTh
     GetEnvironmentVariableA("DXROOT", dxroot, MAX_PATH);
     EXPECT_EQ(dxroot, tools.sandcastle().string());
 
-    EXPECT_EQ(doc_test::expect_golden(documentation, "regex").size(), 18u + 18u + 5u);
+    EXPECT_EQ(doc_test::expect_golden(documentation, "regex").size(), 21u + 21u + 5u);
 
     for (const char* entry : {"output\\html", "output\\icons\\icons.txt", "output\\scripts\\scripts.txt",
                               "output\\styles\\styles.txt", "output\\media", "Intellisense", "chm\\html",
@@ -112,7 +112,7 @@ TEST_F(MakeDoc, BuildsTheHelpSourcesRunsTheToolsAndLeavesTheCompiledFileBesideTh
         EXPECT_EQ(fs::exists(documentation / entry), std::string(entry) != "Chm\\regex.chm") << entry;
     EXPECT_FALSE(fs::exists(documentation / "readme.txt"));
     EXPECT_FALSE(fs::exists(documentation / "conceptual.config"));
-    EXPECT_EQ(files_below(documentation / "output" / "html").size(), 18u);
+    EXPECT_EQ(files_below(documentation / "output" / "html").size(), 21u);
 
     EXPECT_EQ(tools.runs("BuildAssembler"),
               run_record(" /config:\"" + install() + "\\config\\conceptual.config\"  manifest.xml"));
@@ -234,14 +234,14 @@ TEST_F(MakeDoc, AFailedTopicIsReportedAndTheOthersAreStillWritten)
     xlhost::answer_message_box(ok);
     xlhost::answer_message_box(cancel);
     EXPECT_EQ(xlhost::run("LUMO.DOC"), 1);
-    // Sixteen function topics fail; Cancel in the second alert silences the rest.
+    // Nineteen function topics fail; Cancel in the second alert silences the rest.
     std::vector<xlhost::Box> boxes = xlhost::message_boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Excel returned command failed.");
     std::set<std::string> topics = files_below(documentation / "dduexml");
     EXPECT_EQ(topics, (std::set<std::string>{"0e03ff60-0000-0000-0000-000000000000.xml",
                                              "4308a749-0000-0000-0000-000000000000.xml"}));
-    EXPECT_EQ(files_below(documentation / "xmlcomp").size(), 18u);
+    EXPECT_EQ(files_below(documentation / "xmlcomp").size(), 21u);
     EXPECT_TRUE(fs::exists(chm));
 }
 

@@ -43,7 +43,7 @@ const std::vector<std::string> constants = {
     "REGEX_FORMAT_DEFAULT",   "REGEX_FORMAT_FIRST_ONLY", "REGEX_FORMAT_NO_COPY", "REGEX_FORMAT_SED",
     "REGEX_MATCH_ANY",        "REGEX_MATCH_CONTINUOUS",  "REGEX_MATCH_DEFAULT",  "REGEX_MATCH_NOT_BOL",
     "REGEX_MATCH_NOT_BOW",    "REGEX_MATCH_NOT_EOL",     "REGEX_MATCH_NOT_EOW",  "REGEX_MATCH_NOT_NULL",
-    "REGEX_MATCH_PREV_AVAIL",
+    "REGEX_MATCH_PREV_AVAIL", "REGEX_ICASE",             "REGEX_MULTILINE",      "REGEX_SEARCH_ALL",
 };
 
 class Versions : public testing::Test {
@@ -92,9 +92,9 @@ TEST_F(Versions, BeforeExcel2007EveryNarrowDescriptionRegistersAsBefore)
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
     EXPECT_TRUE(registered(true).empty());
     std::vector<std::string> narrow = registered(false);
-    ASSERT_EQ(narrow.size(), 18u);
+    ASSERT_EQ(narrow.size(), 21u);
     EXPECT_EQ(narrow[1], "REGEX_FORMAT_DEFAULT R");
-    EXPECT_EQ(narrow[14], "REGEX.MATCH ACCJ");
+    EXPECT_EQ(narrow[17], "REGEX.MATCH ACCJ");
     for (const xlhost::Call& call : xlhost::calls())
         EXPECT_FALSE(call.wide);
 }
@@ -118,7 +118,7 @@ TEST_F(Versions, TheWizardListsEachFunctionOnceWithTheSameTextsInEitherVersion)
 TEST_F(Versions, RemoveUnregistersWhatOpenRegisteredInBothWidths)
 {
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
-    ASSERT_EQ(active().size(), 18u);
+    ASSERT_EQ(active().size(), 21u);
     ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
     std::vector<xlhost::Registration> left = active();
     ASSERT_EQ(left.size(), 1u);
