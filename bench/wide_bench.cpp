@@ -10,7 +10,10 @@
 //            1, 2, 4, 8 and all hardware threads, each thread a slice of
 //            the column, against one thread, beside the speed-up of
 //            arithmetic alone on as many threads (the machine's ceiling).
-// Usage: wide_bench [widths|length|threads]... (all three by default).
+//   array    the same column in one call over the whole column, which shares
+//            its cells out among the add-in's workers, against 100,000
+//            single-cell calls on one thread.
+// Usage: wide_bench [widths|length|threads|array]... (all four by default).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -185,19 +188,49 @@ double on_threads(unsigned count, std::size_t cells, PerCell per_cell)
     return best;
 }
 
-// Beside the column, the machine's own ceiling: the same threads on
-// arithmetic that shares nothing, which a shared virtual machine does not
-// scale perfectly either.
-void threads()
+// The column of the threads part: 100,000 cells keyN=valueM.
+std::vector<OPER12> key_value_column()
 {
     constexpr std::size_t cells = 100000;
     std::vector<OPER12> column;
     column.reserve(cells);
     for (std::size_t i = 0; i < cells; ++i)
         column.push_back(wide(("key" + std::to_string(i) + "=value" + std::to_string(i * 7)).c_str()));
+    return column;
+}
+
+void array()
+{
+    const std::vector<OPER12> cells = key_value_column();
+    OPER12 column(cells.size(), 1);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        column[i] = cells[i];
     OPER12 pattern(u"(\\w+)=(\\w+)");
     OPER12 flags(0.0);
-    auto search = [&](std::size_t i) { xlAutoFree12(lumo_regex_search12(&column[i], &pattern, &flags)); };
+    const double single = least_seconds(5, [&] {
+        for (const OPER12& cell : cells)
+            xlAutoFree12(lumo_regex_search12(const_cast<OPER12*>(&cell), &pattern, &flags));
+    });
+    const double one_call = least_seconds(5, [&] { xlAutoFree12(lumo_regex_search12(&column, &pattern, &flags)); });
+    std::printf("%-34s %10s %10s %9s\n", "", "seconds", "us/cell", "speed-up");
+    std::printf("%-34s %10.3f %10.2f %9.2f\n", "100,000 single-cell calls", single, single / cells.size() * 1e6, 1.0);
+    std::printf("%-34s %10.3f %10.2f %9.2f\n", "one call over the column", one_call, one_call / cells.size() * 1e6,
+                single / one_call);
+    std::printf("(%u hardware threads)\n", std::thread::hardware_concurrency());
+}
+
+// Beside the column, the machine's own ceiling: the same threads on
+// arithmetic that shares nothing, which a shared virtual machine does not
+// scale perfectly either.
+void threads()
+{
+    const std::vector<OPER12> column = key_value_column();
+    const std::size_t cells = column.size();
+    OPER12 pattern(u"(\\w+)=(\\w+)");
+    OPER12 flags(0.0);
+    auto search = [&](std::size_t i) {
+        xlAutoFree12(lumo_regex_search12(const_cast<OPER12*>(&column[i]), &pattern, &flags));
+    };
     auto arithmetic = [](std::size_t i) {
         volatile std::size_t sum = 0;
         for (std::size_t k = 0; k < 1000; ++k)
@@ -224,7 +257,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> parts(argv + 1, argv + argc);
     if (parts.empty())
-        parts = {"widths", "length", "threads"};
+        parts = {"widths", "length", "threads", "array"};
     for (const std::string& part : parts) {
         std::printf("== %s\n", part.c_str());
         if (part == "widths")
@@ -233,6 +266,8 @@ int main(int argc, char** argv)
             length();
         else if (part == "threads")
             threads();
+        else if (part == "array")
+            array();
         else
             return std::fprintf(stderr, "unknown part %s\n", part.c_str()), 2;
         std::fflush(stdout);

@@ -420,7 +420,7 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER1
             if (!any_array(subject, pattern, flags))
                 return answers;
             // One subject's search is a column of groups, as over a single value.
-            return answers.size() == 1 ? OPER12(std::move(answers[0])) : regex::rows_of(answers);
+            return answers.size() == 1 ? OPER12(std::move(answers[0])) : regex::rows_of(std::move(answers));
         },
         failure);
 }
