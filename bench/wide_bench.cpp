@@ -207,15 +207,20 @@ void array()
         column[i] = cells[i];
     OPER12 pattern(u"(\\w+)=(\\w+)");
     OPER12 flags(0.0);
-    const double single = least_seconds(5, [&] {
-        for (const OPER12& cell : cells)
-            xlAutoFree12(lumo_regex_search12(const_cast<OPER12*>(&cell), &pattern, &flags));
-    });
-    const double one_call = least_seconds(5, [&] { xlAutoFree12(lumo_regex_search12(&column, &pattern, &flags)); });
     std::printf("%-34s %10s %10s %9s\n", "", "seconds", "us/cell", "speed-up");
-    std::printf("%-34s %10.3f %10.2f %9.2f\n", "100,000 single-cell calls", single, single / cells.size() * 1e6, 1.0);
-    std::printf("%-34s %10.3f %10.2f %9.2f\n", "one call over the column", one_call, one_call / cells.size() * 1e6,
-                single / one_call);
+    using Twin = XLOPER12* (*)(XLOPER12*, XLOPER12*, XLOPER12*);
+    for (auto [name, twin] : {std::pair<const char*, Twin>{"REGEX.MATCH", lumo_regex_match12},
+                              std::pair<const char*, Twin>{"REGEX.SEARCH", lumo_regex_search12}}) {
+        const double single = least_seconds(5, [&] {
+            for (const OPER12& cell : cells)
+                xlAutoFree12(twin(const_cast<OPER12*>(&cell), &pattern, &flags));
+        });
+        const double one_call = least_seconds(5, [&] { xlAutoFree12(twin(&column, &pattern, &flags)); });
+        std::printf("%-13s %-20s %10.3f %10.2f %9.2f\n", name, "100,000 single calls", single,
+                    single / cells.size() * 1e6, 1.0);
+        std::printf("%-13s %-20s %10.3f %10.2f %9.2f\n", name, "one call, the column", one_call,
+                    one_call / cells.size() * 1e6, single / one_call);
+    }
     std::printf("(%u hardware threads)\n", std::thread::hardware_concurrency());
 }
 

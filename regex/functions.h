@@ -182,6 +182,9 @@ XOPER<X> rows_of(XOPER<X>&& answers)
             rows(k, j) = j >= texts ? XOPER<X>(lumo::xlerr{xlerrNA})
                          : found.xltype == xltypeMulti ? std::move(found[j])
                                                        : std::move(found);
+        // What is left of the cell's answer goes here too, not all at once
+        // on one thread at the end.
+        found = XOPER<X>();
     });
     return rows;
 }
