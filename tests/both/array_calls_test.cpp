@@ -8,22 +8,9 @@
 
 #include "lumo/returned.h"
 #include "regex/regex.h"
+#include "tests/wide_answer.h"
 
 namespace {
-
-// An answer's type and text, its block given back.
-std::u16string taken(XLOPER12* answer)
-{
-    XLOPER12 value = *answer;
-    value.xltype &= ~xlbitDLLFree;
-    std::u16string text(1, static_cast<char16_t>(value.xltype));
-    if (value.xltype == xltypeStr)
-        text += lumo::text_view(value);
-    else if (value.xltype == xltypeBool)
-        text += value.val.xbool ? u"1" : u"0";
-    xlAutoFree12(answer);
-    return text;
-}
 
 TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
 {
@@ -49,9 +36,8 @@ TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
     std::size_t differing = 0;
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         OPER12 alone(subjects[i].c_str());
-        XLOPER12 cell = replaced->val.array.lparray[i];
         differing += taken(lumo_regex_replace12(&alone, &one_pattern, &format, &flags)) !=
-                     std::u16string(1, static_cast<char16_t>(cell.xltype)) + std::u16string(lumo::text_view(cell));
+                     answer_text(replaced->val.array.lparray[i]);
     }
     xlAutoFree12(replaced);
     EXPECT_EQ(differing, 0u);
@@ -63,10 +49,7 @@ TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
     for (std::size_t i = 0; i < 4; ++i) {
         OPER12 alone(subjects[i].c_str());
         OPER12 pattern(pattern_texts[i]);
-        XLOPER12 cell = matched->val.array.lparray[i];
-        EXPECT_EQ(taken(lumo_regex_match12(&alone, &pattern, &flags)),
-                  std::u16string(1, static_cast<char16_t>(cell.xltype)) +
-                      (cell.xltype == xltypeBool ? (cell.val.xbool ? u"1" : u"0") : u""));
+        EXPECT_EQ(taken(lumo_regex_match12(&alone, &pattern, &flags)), answer_text(matched->val.array.lparray[i]));
     }
     std::size_t not_available = 0;
     for (std::size_t i = 4; i < subjects.size(); ++i)

@@ -16,25 +16,9 @@
 #include "regex/regex.h"
 #include "support/alert_level.h"
 #include "support/fake_platform.h"
+#include "tests/wide_answer.h"
 
 namespace {
-
-// The answer's type and text, its block given back.
-std::u16string taken(XLOPER12* answer)
-{
-    XLOPER12 value = *answer;
-    value.xltype &= ~xlbitDLLFree;
-    std::u16string text(1, static_cast<char16_t>(value.xltype));
-    if (value.xltype == xltypeStr)
-        text += lumo::text_view(value);
-    else if (value.xltype == xltypeBool || value.xltype == xltypeErr)
-        text += static_cast<char16_t>(value.xltype == xltypeBool ? value.val.xbool : value.val.err);
-    else if (value.xltype == xltypeMulti)
-        for (std::size_t i = 0; i < size(value); ++i)
-            text += u"|" + std::u16string(lumo::text_view(lumo::index(value, i)));
-    xlAutoFree12(answer);
-    return text;
-}
 
 struct Call {
     int function;
