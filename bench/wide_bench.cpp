@@ -208,7 +208,7 @@ void array()
     OPER12 pattern(u"(\\w+)=(\\w+)");
     OPER12 flags(0.0);
     std::printf("%-34s %10s %10s %9s\n", "", "seconds", "us/cell", "speed-up");
-    using Twin = XLOPER12* (*)(XLOPER12*, XLOPER12*, XLOPER12*);
+    using Twin = XLOPER12*(LUMO_STDCALL*)(XLOPER12*, XLOPER12*, XLOPER12*);
     for (auto [name, twin] : {std::pair<const char*, Twin>{"REGEX.MATCH", lumo_regex_match12},
                               std::pair<const char*, Twin>{"REGEX.SEARCH", lumo_regex_search12}}) {
         const double single = least_seconds(5, [&] {
