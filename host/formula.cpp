@@ -64,6 +64,8 @@ private:
         char c = text_[position_];
         if (c == '"')
             return text();
+        if (c == '{')
+            return array();
         if (starts_number(position_) || (c == '-' && starts_number(position_ + 1)))
             return number();
         if (is_name_start(c))
@@ -90,6 +92,43 @@ private:
             }
             value += c;
         }
+    }
+
+    Node array()
+    {
+        ++position_;
+        Array array;
+        do {
+            std::vector<Node>& row = array.rows.emplace_back();
+            do
+                row.push_back(constant());
+            while ((skip_blanks(), accept(',')));
+            if (row.size() != array.rows.front().size())
+                fail("a row of " + std::to_string(array.rows.front().size()) + " values");
+        } while (accept(';'));
+        expect('}');
+        return Node{std::move(array)};
+    }
+
+    // A number, a text or a logical value, as an array constant holds.
+    Node constant()
+    {
+        skip_blanks();
+        std::size_t start = position_;
+        if (position_ < text_.size()) {
+            char c = text_[position_];
+            if (c == '"')
+                return text();
+            if (starts_number(position_) || (c == '-' && starts_number(position_ + 1)))
+                return number();
+            if (is_name_start(c)) {
+                Node node = name_or_call();
+                if (std::holds_alternative<Logical>(node.value))
+                    return node;
+                position_ = start;
+            }
+        }
+        fail("a number, a text, TRUE or FALSE");
     }
 
     bool starts_number(std::size_t at) const

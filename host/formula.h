@@ -1,7 +1,8 @@
 // Formulas as a worksheet cell holds them: function calls, text literals
 // ("..." with "" for a quotation mark), number literals (with an optional
-// leading minus), TRUE and FALSE, names, parentheses and +. An argument left
-// out between commas is an omitted argument.
+// leading minus), TRUE and FALSE, array constants of those ({1,2;"a","b"}:
+// commas between columns, semicolons between rows), names, parentheses and
+// +. An argument left out between commas is an omitted argument.
 #pragma once
 
 #include <string>
@@ -42,8 +43,14 @@ struct Sum {
     std::vector<Node> terms;
 };
 
+// An array constant: rows of the same length, of numbers, texts and logical
+// values.
+struct Array {
+    std::vector<std::vector<Node>> rows;
+};
+
 struct Node {
-    std::variant<Number, Text, Logical, Name, Omitted, Call, Sum> value;
+    std::variant<Number, Text, Logical, Name, Omitted, Call, Sum, Array> value;
 };
 
 // The formula's tree, from its UTF-8 text; a leading '=' is allowed. A

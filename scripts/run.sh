@@ -30,6 +30,10 @@ formulas=(
   'REGEX.SEARCH("abc", "[0-9]+")'
   'REGEX_MATCH_NOT_BOL()+REGEX_MATCH_NOT_EOL()'
   'REGEX.MATCH("abc", "^abc$", REGEX_MATCH_NOT_BOL()+REGEX_MATCH_NOT_EOL())'
+  'REGEX.MATCH("Café", "CAFÉ", REGEX_ICASE())'
+  'REGEX.SEARCH("a1 b22 c333", "\d+", REGEX_SEARCH_ALL())'
+  'REGEX.REPLACE({"a-b";"c-d"}, "-", {"+","*"})'
+  'REGEX.SEARCH({"key=value";"none";"a=b"}, "(\w+)=(\w+)")'
 )
 for formula in "${formulas[@]}"; do
   echo "=$formula"

@@ -1,6 +1,6 @@
-// Formulas in the stand-in: literals (texts in UTF-8), +, names, function
-// calls by function text, omitted arguments, and the messages for malformed
-// formulas.
+// Formulas in the stand-in: literals (texts in UTF-8), array constants, +,
+// names, function calls by function text, omitted arguments, and the
+// messages for malformed formulas.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +39,24 @@ TEST_F(Formula, EvaluatesLiteralsSumsAndCalls)
     };
     for (const Case& c : cases)
         EXPECT_EQ(xlhost::evaluate(c.formula), c.expected) << c.formula;
+}
+
+TEST_F(Formula, ArrayConstantsAreRowsOfLiterals)
+{
+    OPER grid(2, 2);
+    grid(0, 0) = 1.0;
+    grid(0, 1) = "a";
+    grid(1, 0) = OPER(true);
+    grid(1, 1) = -0.5;
+    EXPECT_EQ(xlhost::evaluate("{1, \"a\"; TRUE, -0.5}"), grid);
+    OPER column(3, 1);
+    for (std::size_t i = 0; i < 3; ++i)
+        column[i] = static_cast<double>(i + 1);
+    EXPECT_EQ(xlhost::evaluate("{1;2;3}"), column);
+    OPER single(1, 1);
+    single[0] = "only";
+    EXPECT_EQ(xlhost::evaluate("{\"only\"}"), single);
+    EXPECT_EQ(xlhost::evaluate("PROBE.TYPE({1,2})"), OPER(static_cast<double>(xltypeMulti)));
 }
 
 TEST_F(Formula, SumsPassOnTheFirstErrorAndRejectWhatIsNoNumber)
@@ -102,6 +120,9 @@ TEST_F(Formula, MalformedFormulasNameWhatWasExpectedAndWhere)
         {"1*2", "formula: expected '+' or the end of the formula at position 2, found '*': 1*2"},
         {"-x", "formula: expected a value at position 1, found '-': -x"},
         {"\"東京\" 京", "formula: expected '+' or the end of the formula at position 6, found '京': \"東京\" 京"},
+        {"{1,2;3}", "formula: expected a row of 2 values at position 7, found '}': {1,2;3}"},
+        {"{1,A1}", "formula: expected a number, a text, TRUE or FALSE at position 4, found 'A': {1,A1}"},
+        {"{1,2", "formula: expected '}' at position 5, found the end: {1,2"},
     };
     for (const auto& [formula, message] : cases)
         EXPECT_EQ(failure_of([&] { xlhost::evaluate(formula); }), message) << formula;

@@ -145,4 +145,44 @@ TEST_F(Versions, TheTwinsAnswerUnicodeAndWholeCells)
     EXPECT_TRUE(xlhost::message_boxes().empty());
 }
 
+// Arrays and the three option flags through the registrations, as a
+// worksheet passes them; a column long enough to be shared out among the
+// add-in's workers answers what each of its cells answers alone.
+TEST_F(Versions, TheTwinsTakeArraysAndTheOptionFlags)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    OPER12 matched(2, 1);
+    matched[0] = OPER12(true);
+    matched[1] = OPER12(false);
+    EXPECT_EQ(xlhost::evaluate12("REGEX.MATCH({\"abc\";\"xyz\"}, \"a.c\")"), matched);
+    OPER12 rows(3, 2);
+    const OPER12 texts[] = {OPER12(u"k"), OPER12(u"v"), OPER12(lumo::xlerr{xlerrNull}), OPER12(lumo::xlerr{xlerrNA}),
+                            OPER12(u"a"), OPER12(u"b")};
+    for (std::size_t k = 0; k < 6; ++k)
+        rows[k] = texts[k];
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH({\"k=v\";\"none\";\"a=b\"}, \"(\\w+)=(\\w+)\")"), rows);
+    EXPECT_EQ(xlhost::evaluate12("REGEX.MATCH(\"Café\", \"CAFÉ\", REGEX_ICASE())"), OPER12(true));
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"one\ntwo\", \"^t\\w+\", REGEX_MULTILINE())"), OPER12(u"two"));
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"one\ntwo\", \"^t\\w+\")"), OPER12(lumo::xlerr{xlerrNull}));
+    OPER12 every(3, 1);
+    every[0] = u"1";
+    every[1] = u"22";
+    every[2] = u"333";
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"a1 b22 c333\", \"\\d+\", REGEX_SEARCH_ALL())"), every);
+
+    std::string column = "{";
+    for (int i = 0; i < 6000; ++i)
+        column += (i ? ";\"" : "\"") + std::string(i % 7 == 0 ? "x" : "key") + std::to_string(i) + "=v\"";
+    column += "}";
+    OPER12 all = xlhost::evaluate12("REGEX.REPLACE(" + column + ", \"^key(\\d+)\", \"$1\")");
+    ASSERT_EQ(all.rows(), 6000u);
+    std::size_t differing = 0;
+    for (int i = 0; i < 6000; i += 97) {
+        const std::string cell = std::string(i % 7 == 0 ? "x" : "key") + std::to_string(i) + "=v";
+        differing += !(xlhost::evaluate12("REGEX.REPLACE(\"" + cell + "\", \"^key(\\d+)\", \"$1\")") == all[i]);
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(xlhost::message_boxes().empty());
+}
+
 }  // namespace
