@@ -161,6 +161,9 @@ public:
     {
         ensure(r <= lumo::limits<X>::maxrows);
         ensure(c <= lumo::limits<X>::maxcols);
+        // A full sheet of elements does not fit a 32-bit address space: its
+        // byte count would wrap.
+        ensure(c == 0 || r <= std::numeric_limits<std::size_t>::max() / sizeof(X) / c);
         ensure(xltype == xltypeMulti);
         std::size_t old = size();
         std::size_t n = r * c;

@@ -446,6 +446,17 @@ TEST(OperatorNew, ThrowingFormsThrowBadAllocForAnImpossibleSize)
     }
 }
 
+// A whole sheet of elements: in the 32-bit build its byte count would wrap
+// round to a small block, in the 64-bit one no heap has the memory.
+TEST(Oper, AnArrayTooLargeForMemoryIsRefusedNotWrapped)
+{
+    EXPECT_ANY_THROW(OPER12(lumo::limits<XLOPER12>::maxrows, lumo::limits<XLOPER12>::maxcols));
+    OPER12 small(2, 2);
+    EXPECT_ANY_THROW(small.realloc(lumo::limits<XLOPER12>::maxrows, lumo::limits<XLOPER12>::maxcols));
+    EXPECT_EQ(small.rows(), 2u) << "a refused reshape leaves the value as it was";
+    EXPECT_EQ(small.columns(), 2u);
+}
+
 TEST(Memory, AFailedReallocationLeavesTheBlockAsItWas)
 {
     void* block = lumo::memory::allocate(100);
