@@ -82,9 +82,9 @@ std::string run_batch(const formula::Node& formula, std::string_view input, cons
 {
     std::vector<std::string_view> subjects = lines(input);
     std::vector<std::string> results(subjects.size());
-    if (!thread_safe(formula, registrations))
-        workers = 0;
     const Resolved resolved = resolve(formula, registrations);
+    if (!thread_safe(resolved))
+        workers = 0;
     calculate_all(subjects.size(), workers, [&](std::size_t i) {
         const OPER12 cell = text_value<XLOPER12>(subjects[i]);
         OPER12 result = evaluate(formula, {registrations, allocations, {batch_cell, &cell}, &resolved});

@@ -74,26 +74,6 @@ struct Evaluator {
     }
 };
 
-struct ThreadSafety {
-    const Registrations& registrations;
-
-    bool operator()(const formula::Call& c) const
-    {
-        Entry function = registrations.function(c.function, 1);
-        return (!function || function->thread_safe) && all(c.arguments);
-    }
-
-    bool operator()(const formula::Sum& s) const { return all(s.terms); }
-
-    bool operator()(const auto&) const { return true; }
-
-    bool all(const std::vector<formula::Node>& nodes) const
-    {
-        return std::all_of(nodes.begin(), nodes.end(),
-                           [&](const formula::Node& node) { return thread_safe(node, registrations); });
-    }
-};
-
 struct Resolver {
     const Registrations& registrations;
     Resolved& resolved;
@@ -132,9 +112,10 @@ OPER12 evaluate(const formula::Node& node, const Workbook& workbook)
     return std::visit(Evaluator{workbook}, node.value);
 }
 
-bool thread_safe(const formula::Node& node, const Registrations& registrations)
+bool thread_safe(const Resolved& resolved)
 {
-    return std::visit(ThreadSafety{registrations}, node.value);
+    return std::all_of(resolved.by_call.begin(), resolved.by_call.end(),
+                       [](const auto& call) { return !call.second || call.second->thread_safe; });
 }
 
 }  // namespace host

@@ -31,6 +31,10 @@ struct Resolved {
 
 Resolved resolve(const formula::Node& node, const Registrations& registrations);
 
+// Whether every function the formula calls is registered thread-safe (or not
+// registered at all), so that Excel would calculate it on any of its threads.
+bool thread_safe(const Resolved& resolved);
+
 struct Workbook {
     const Registrations& registrations;
     Allocations& allocations;
@@ -42,9 +46,5 @@ struct Workbook {
 // #NAME?; + takes numbers, logical values and texts that read as numbers
 // (others give #VALUE!) and passes on the first error it meets.
 OPER12 evaluate(const formula::Node& node, const Workbook& workbook);
-
-// Whether every function the formula calls is registered thread-safe (or not
-// registered at all), so that Excel would calculate it on any of its threads.
-bool thread_safe(const formula::Node& node, const Registrations& registrations);
 
 }  // namespace host

@@ -42,25 +42,36 @@ using Args = lumo::XArgs<X>;
 template <class X>
 constexpr bool wide = std::is_same_v<X, XLOPER12>;
 
-// Reports the failure being handled.
-void report_failure() noexcept
+// The text of the failure being handled; none for one that is no
+// std::exception. Valid while it is being handled.
+const char* failure_text() noexcept
 {
     try {
         throw;
     }
     catch (const std::exception& e) {
+        return e.what();
+    }
+    catch (...) {
+        return nullptr;
+    }
+}
+
+// Reports the failure being handled.
+void report_failure() noexcept
+{
+    if (const char* text = failure_text()) {
         try {
-            lumo_alert_error(e.what());
+            lumo_alert_error(text);
         }
         catch (...) {
         }
     }
-    catch (...) {
-    }
 }
 
 // The answer of one call over single values: the body's result; the error
-// an argument answers; or, after failures.note, the function's failure value.
+// an argument answers; or, after note() of the failure, the function's
+// failure value.
 // The body reads the values itself.
 template <class Body, class Failure, class Note>
 OPER12 answer_of(Body body, Failure failure, Note note) noexcept
@@ -85,15 +96,8 @@ OPER12 answer_of(Body body, Failure failure, Note note) noexcept
 // Notes the failure being handled among the call's failures.
 void note_failure(regex::Failures& failures) noexcept
 {
-    try {
-        throw;
-    }
-    catch (const std::exception& e) {
-        failures.note(e.what());
-    }
-    catch (...) {
-        failures.note("The call failed unexpectedly.");
-    }
+    const char* text = failure_text();
+    failures.note(text ? text : "The call failed unexpectedly.");
 }
 
 template <class... Values>
