@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -16,8 +17,8 @@ namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-// The lines of the input; each becomes its cell's value on the thread that
-// calculates it, so that the workers share the conversion too.
+// The lines of the input; cell by cell, each becomes its cell's value on the
+// thread that calculates it, so that the workers share the conversion too.
 std::vector<std::string_view> lines(std::string_view input)
 {
     if (input.starts_with(byte_order_mark))
@@ -75,25 +76,72 @@ void calculate_all(std::size_t count, unsigned workers, Calculate calculate)
         std::rethrow_exception(failure);
 }
 
-}  // namespace
+// What every calculation of a batch shares.
+struct Batch {
+    const formula::Node& formula;
+    const Registrations& registrations;
+    Allocations& allocations;
+    const Resolved resolved;
+    unsigned workers;
 
-std::string run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
-                      Allocations& allocations, unsigned workers)
+    OPER12 evaluate(const Cell& cell) const
+    {
+        return host::evaluate(formula, {registrations, allocations, cell, &resolved});
+    }
+};
+
+// Each line in turn as cell A1.
+std::string cell_by_cell(const Batch& batch, const std::vector<std::string_view>& subjects)
 {
-    std::vector<std::string_view> subjects = lines(input);
     std::vector<std::string> results(subjects.size());
-    const Resolved resolved = resolve(formula, registrations);
-    if (!thread_safe(resolved))
-        workers = 0;
-    calculate_all(subjects.size(), workers, [&](std::size_t i) {
+    calculate_all(subjects.size(), batch.workers, [&](std::size_t i) {
         const OPER12 cell = text_value<XLOPER12>(subjects[i]);
-        OPER12 result = evaluate(formula, {registrations, allocations, {batch_cell, &cell}, &resolved});
-        results[i] = cell_text(result, '\t', '\t');
+        results[i] = cell_text(batch.evaluate({batch_cell, &cell}), '\t', '\t');
     });
     std::string out;
     for (const std::string& result : results)
         out.append(result).append(1, '\n');
     return out;
+}
+
+// A column is a range, never empty: one with nothing in it holds an empty
+// cell, which Excel passes as an empty value.
+OPER12 column_of(const std::vector<std::string_view>& subjects)
+{
+    if (subjects.size() > lumo::limits<XLOPER12>::maxrows)
+        throw std::invalid_argument("column " + std::string(batch_column) + " holds at most " +
+                                    std::to_string(lumo::limits<XLOPER12>::maxrows) + " lines, not " +
+                                    std::to_string(subjects.size()));
+    OPER12 column(std::max<std::size_t>(subjects.size(), 1), 1);
+    for (std::size_t i = 0; i < subjects.size(); ++i)
+        column[i] = text_value<XLOPER12>(subjects[i]);
+    return column;
+}
+
+// Every line at once as column A:A, in one calculation.
+std::string whole_column(const Batch& batch, const std::vector<std::string_view>& subjects)
+{
+    const OPER12 column = column_of(subjects);
+    std::string rows;
+    calculate_all(1, batch.workers,
+                  [&](std::size_t) { rows = cell_text(batch.evaluate({batch_column, &column}), '\t', '\n'); });
+    return rows + '\n';
+}
+
+}  // namespace
+
+std::string run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
+                      Allocations& allocations, unsigned workers)
+{
+    const bool by_column = formula::refers_to(formula, batch_column);
+    if (by_column && formula::refers_to(formula, batch_cell))
+        throw std::invalid_argument("a batch formula takes each line as cell " + std::string(batch_cell) +
+                                    " or all of them as column " + std::string(batch_column) + ", not both");
+    Batch batch{formula, registrations, allocations, resolve(formula, registrations), workers};
+    if (!thread_safe(batch.resolved))
+        batch.workers = 0;
+    std::vector<std::string_view> subjects = lines(input);
+    return by_column ? whole_column(batch, subjects) : cell_by_cell(batch, subjects);
 }
 
 }  // namespace host

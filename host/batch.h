@@ -1,5 +1,6 @@
 // Batch runs: one formula applied to every line of a text, the line standing
-// for the subject cell, as a worksheet column would be.
+// for the subject cell, as down a worksheet column; or applied once to the
+// whole column.
 #pragma once
 
 #include <string>
@@ -10,15 +11,22 @@
 
 namespace host {
 
-// The name by which the formula refers to the line.
+// The names by which the formula refers to one line, or to all of them.
 inline constexpr std::string_view batch_cell = "A1";
+inline constexpr std::string_view batch_column = "A:A";
 
-// One output line per line of the UTF-8 input (a leading byte order mark is
-// skipped, a line may end in CR LF): the result's text, an array's elements
-// joined by tabs. A line longer than a cell's 32,767 UTF-16 code units stands
-// as #VALUE!. With workers, the cells are calculated on that many worker
-// threads when every function of the formula is thread-safe, and on the
-// calling thread (the main thread) otherwise; the output is in input order.
+// A formula that refers to cell A1 (or to neither name) is calculated once per
+// line of the UTF-8 input (a leading byte order mark is skipped, a line may
+// end in CR LF), the line standing for A1; each result gives one output line,
+// an array's elements joined by tabs. A formula that refers to column A:A is
+// calculated once, A:A standing for the array of all lines (one row each, at
+// most the 1,048,575 rows of an array; an empty input is one empty cell); its
+// result gives one output line per row, the columns joined by tabs. Referring
+// to both names throws std::invalid_argument. A line longer than a cell's
+// 32,767 UTF-16 code units stands as #VALUE!. With workers, the calculations
+// are made on that many worker threads (the one of a column on one of them)
+// when every function of the formula is thread-safe, and on the calling
+// thread (the main thread) otherwise; the output is in input order.
 std::string run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
                       Allocations& allocations, unsigned workers = 0);
 

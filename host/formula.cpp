@@ -164,12 +164,24 @@ private:
             ++position_;
     }
 
-    Node name_or_call()
+    std::string_view name_text()
     {
         std::size_t start = position_;
         while (position_ < text_.size() && is_name_part(text_[position_]))
             ++position_;
-        std::string name(text_.substr(start, position_ - start));
+        return text_.substr(start, position_ - start);
+    }
+
+    // A name, or a reference from one name to another such as the column A:A.
+    Node name_or_call()
+    {
+        std::string name(name_text());
+        if (accept(':')) {
+            if (position_ == text_.size() || !is_name_start(text_[position_]))
+                fail("a name after ':'");
+            name.append(1, ':').append(name_text());
+            return Node{Name{std::move(name)}};
+        }
         skip_blanks();
         if (!accept('(')) {
             if (same_text(name, "TRUE") || same_text(name, "FALSE"))
@@ -245,11 +257,34 @@ private:
     std::size_t position_ = 0;
 };
 
+// Literals and array constants hold no names.
+struct NameSearch {
+    std::string_view name;
+
+    bool operator()(const Name& n) const { return same_text(n.name, name); }
+
+    bool operator()(const Call& c) const { return any(c.arguments); }
+
+    bool operator()(const Sum& s) const { return any(s.terms); }
+
+    bool operator()(const auto&) const { return false; }
+
+    bool any(const std::vector<Node>& nodes) const
+    {
+        return std::any_of(nodes.begin(), nodes.end(), [&](const Node& node) { return std::visit(*this, node.value); });
+    }
+};
+
 }  // namespace
 
 Node parse(std::string_view formula)
 {
     return Parser(formula).formula();
+}
+
+bool refers_to(const Node& formula, std::string_view name)
+{
+    return std::visit(NameSearch{name}, formula.value);
 }
 
 }  // namespace host::formula

@@ -1,8 +1,9 @@
 // Formulas as a worksheet cell holds them: function calls, text literals
 // ("..." with "" for a quotation mark), number literals (with an optional
 // leading minus), TRUE and FALSE, array constants of those ({1,2;"a","b"}:
-// commas between columns, semicolons between rows), names, parentheses and
-// +. An argument left out between commas is an omitted argument.
+// commas between columns, semicolons between rows), names (A1) and ranges
+// from one name to another (A:A), parentheses and +. An argument left out
+// between commas is an omitted argument.
 #pragma once
 
 #include <string>
@@ -26,7 +27,8 @@ struct Logical {
     bool value;
 };
 
-// A name that is not a function call, such as the cell A1.
+// A name that is not a function call, such as the cell A1, or a reference
+// from one name to another, such as the column A:A.
 struct Name {
     std::string name;
 };
@@ -57,5 +59,8 @@ struct Node {
 // malformed formula throws std::invalid_argument naming what was expected and
 // the position (in characters, from 1).
 Node parse(std::string_view formula);
+
+// Whether the formula refers to the name anywhere, without regard to case.
+bool refers_to(const Node& formula, std::string_view name);
 
 }  // namespace host::formula
