@@ -1,6 +1,6 @@
 #include "lumo/returned.h"
 
-#include <new>
+#include <cstring>
 
 namespace lumo {
 
@@ -26,7 +26,8 @@ const XLOPER12 logicals[] = {logical(false), logical(true)};
 const XLOPER12 errors[] = {error(xlerrNull), error(xlerrDiv0), error(xlerrValue), error(xlerrRef),
                            error(xlerrName), error(xlerrNum),  error(xlerrNA)};
 
-const XLOPER12 out_of_memory = error(xlerrNum);
+const XLOPER12 no_memory = error(xlerrNum);
+const XLOPER12 not_an_element = error(xlerrValue);
 
 XLOPER12* constant(const XLOPER12& x)
 {
@@ -46,15 +47,108 @@ const XLOPER12* constant_for(const XLOPER12& value)
     return nullptr;
 }
 
+// The types whose records hold no pointer, so that a copy of the record is
+// the whole value.
+bool plain(const XLOPER12& value)
+{
+    switch (value.xltype) {
+    case xltypeNum:
+    case xltypeBool:
+    case xltypeErr:
+    case xltypeMissing:
+    case xltypeNil:
+    case xltypeInt:
+    case xltypeSRef:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A block of the record and n elements followed by characters, null when its
+// size would wrap or it cannot be had.
+XLOPER12* new_block(std::size_t n, std::size_t characters) noexcept
+{
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    if (n > most / sizeof(XLOPER12) - 1 || characters > (most - (n + 1) * sizeof(XLOPER12)) / sizeof(layout::xchar))
+        return nullptr;
+    auto* block = static_cast<XLOPER12*>(
+        memory::allocate((n + 1) * sizeof(XLOPER12) + characters * sizeof(layout::xchar)));
+    if (block)
+        *block = XLOPER12{};
+    return block;
+}
+
+// Writes value to slot, its text to text.
+void copy(XLOPER12& slot, const XLOPER12& value, layout::xchar* text) noexcept
+{
+    if (value.xltype == xltypeStr) {
+        const std::size_t n = layout::characters(value);
+        std::memcpy(text, value.val.str, n * sizeof(layout::xchar));
+        slot = XLOPER12{};
+        slot.xltype = xltypeStr;
+        slot.val.str = text;
+    }
+    else {
+        slot = plain(value) ? value : not_an_element;
+    }
+}
+
 }  // namespace
 
-XLOPER12* returned(OPER12&& value) noexcept
+namespace layout {
+
+std::size_t characters(const XLOPER12& value) noexcept
+{
+    return value.xltype == xltypeStr ? text_view(value).size() + 1 : 0;
+}
+
+XLOPER12* array_block(std::size_t rows, std::size_t columns, std::size_t characters) noexcept
+{
+    XLOPER12* block = new_block(rows * columns, characters);
+    if (block) {
+        block->xltype = xltypeMulti | xlbitDLLFree;
+        block->val.array.lparray = block + 1;
+        block->val.array.rows = static_cast<decltype(block->val.array.rows)>(rows);
+        block->val.array.columns = static_cast<decltype(block->val.array.columns)>(columns);
+    }
+    return block;
+}
+
+xchar* texts(XLOPER12& block) noexcept
+{
+    const std::size_t elements = static_cast<std::size_t>(block.val.array.rows) * block.val.array.columns;
+    return reinterpret_cast<xchar*>(block.val.array.lparray + elements);
+}
+
+void place(XLOPER12& block, std::size_t k, const XLOPER12& value, xchar* text) noexcept
+{
+    copy(block.val.array.lparray[k], value, text);
+}
+
+XLOPER12* out_of_memory() noexcept
+{
+    return constant(no_memory);
+}
+
+}  // namespace layout
+
+XLOPER12* returned(const XLOPER12& value) noexcept
 {
     if (const XLOPER12* shared = constant_for(value))
         return constant(*shared);
-    auto* block = new (std::nothrow) OPER12(std::move(value));
+    if (value.xltype == xltypeMulti) {
+        return returned_array(
+            rows(value), columns(value), [&](std::size_t k) -> const XLOPER12& { return value.val.array.lparray[k]; },
+            [](std::size_t count, auto write) {
+                for (std::size_t k = 0; k < count; ++k)
+                    write(k);
+            });
+    }
+    XLOPER12* block = new_block(0, layout::characters(value));
     if (!block)
-        return constant(out_of_memory);
+        return layout::out_of_memory();
+    copy(*block, value, reinterpret_cast<layout::xchar*>(block + 1));
     block->xltype |= xlbitDLLFree;
     return block;
 }
@@ -63,8 +157,6 @@ XLOPER12* returned(OPER12&& value) noexcept
 
 extern "C" void LUMO_STDCALL xlAutoFree12(XLOPER12* value)
 {
-    if (!value || !(value->xltype & xlbitDLLFree))
-        return;
-    value->xltype &= ~xlbitDLLFree;
-    delete static_cast<OPER12*>(value);
+    if (value && (value->xltype & xlbitDLLFree))
+        lumo::memory::release(value);
 }

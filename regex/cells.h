@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "lumo/oper.h"
+#include "lumo/returned.h"
+
 namespace regex {
 
 // The failures of the cells of one call.
@@ -76,6 +79,44 @@ void for_each_cell(std::size_t count, Cell cell)
     work();
     for (std::thread& thread : threads)
         thread.join();
+}
+
+namespace detail {
+
+// The answers laid out in one block of rows x columns, each answer taking
+// pieces elements in turn: an array's elements, or the answer itself, then
+// #N/A. The answers are given back on the workers too, so that no thread
+// gives back all of them.
+inline XLOPER12* laid_out(OPER12& answers, std::size_t rows, std::size_t columns, std::size_t pieces)
+{
+    static const OPER12 past_the_end(lumo::xlerr{xlerrNA});
+    auto piece = [&](std::size_t k) -> const XLOPER12& {
+        const OPER12& answer = answers[k / pieces];
+        const std::size_t j = k % pieces;
+        if (answer.xltype != xltypeMulti)
+            return j == 0 ? answer : past_the_end;
+        return j < answer.size() ? answer[j] : past_the_end;
+    };
+    XLOPER12* block = lumo::returned_array(rows, columns, piece, [](std::size_t count, auto work) {
+        for_each_cell(count, work);
+    });
+    for_each_cell(answers.size(), [&](std::size_t i) { answers[i] = OPER12(); });
+    return block;
+}
+
+}  // namespace detail
+
+// The cells' answers handed to Excel in their own shape.
+inline XLOPER12* handed_over(OPER12&& answers)
+{
+    return detail::laid_out(answers, answers.rows(), answers.columns(), 1);
+}
+
+// The cells' answers handed to Excel a row each, in order: an answer that is
+// an array along its row, #N/A past the end of a row shorter than width.
+inline XLOPER12* handed_over_as_rows(OPER12&& answers, std::size_t width)
+{
+    return detail::laid_out(answers, answers.size(), width, width);
 }
 
 }  // namespace regex

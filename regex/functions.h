@@ -162,31 +162,4 @@ XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, 
     });
 }
 
-// Searches over many cells, as one answer: a row a cell, in order, with the
-// match or the groups along it; #N/A past the end of a shorter row, and in a
-// cell where nothing matched #NULL! (or the cell's error) in the first
-// column. The cells' answers move into the rows, shared out as the cells
-// were.
-template <class X>
-XOPER<X> rows_of(XOPER<X>&& answers)
-{
-    std::size_t width = 1;
-    for (std::size_t k = 0; k < answers.size(); ++k)
-        width = std::max(width, answers[k].size());
-    ensure_rows<X>(answers.size());
-    XOPER<X> rows(answers.size(), width);
-    for_each_cell(answers.size(), [&](std::size_t k) {
-        XOPER<X>& found = answers[k];
-        const std::size_t texts = found.size();
-        for (std::size_t j = 0; j < width; ++j)
-            rows(k, j) = j >= texts ? XOPER<X>(lumo::xlerr{xlerrNA})
-                         : found.xltype == xltypeMulti ? std::move(found[j])
-                                                       : std::move(found);
-        // What is left of the cell's answer goes here too, not all at once
-        // on one thread at the end.
-        found = XOPER<X>();
-    });
-    return rows;
-}
-
 }  // namespace regex

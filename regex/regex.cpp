@@ -14,6 +14,7 @@
 // answered with a failure value; nothing escapes to Excel.
 #include "regex/regex.h"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -134,12 +135,27 @@ OPER12 over_cells(Cell cell, Failure failure, const Values*... values)
     return answers;
 }
 
-// A wide twin's answer handed to Excel; a failure in putting it together is
-// alerted and answered with the failure value. Nothing escapes.
+// A wide twin's answer handed to Excel: what answer() hands over; when it
+// fails, the error an argument answers or, alerted, the failure value.
+// Nothing escapes.
 template <class Answer, class Failure>
 XLOPER12* wide_answer(Answer answer, Failure failure) noexcept
 {
-    return lumo::returned(answer_of(answer, failure, [] { report_failure(); }));
+    XLOPER12* handed = nullptr;
+    const OPER12 value = answer_of(
+        [&] {
+            handed = answer();
+            return OPER12();
+        },
+        failure, [] { report_failure(); });
+    return handed ? handed : lumo::returned(value);
+}
+
+// An answer handed to Excel, an array of many cells' answers laid out on the
+// workers.
+XLOPER12* handed_over(OPER12&& answer)
+{
+    return answer.xltype == xltypeMulti ? regex::handed_over(std::move(answer)) : lumo::returned(answer);
 }
 
 template <class Text>
@@ -276,7 +292,8 @@ OPER12 match_cell(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER
 extern "C" XLOPER12* LUMO_STDCALL lumo_regex_match12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags)
 {
     auto failure = [] { return OPER12(false); };
-    return wide_answer([&] { return over_cells(match_cell, failure, subject, pattern, flags); }, failure);
+    return wide_answer([&] { return handed_over(over_cells(match_cell, failure, subject, pattern, flags)); },
+                       failure);
 }
 
 namespace {
@@ -343,7 +360,8 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_replace12(XLOPER12* subject, XLOPER
                                                        XLOPER12* flags)
 {
     auto failure = [] { return OPER12(u""); };
-    return wide_answer([&] { return over_cells(replace_cell, failure, subject, pattern, format, flags); }, failure);
+    return wide_answer(
+        [&] { return handed_over(over_cells(replace_cell, failure, subject, pattern, format, flags)); }, failure);
 }
 
 namespace {
@@ -401,6 +419,16 @@ bool asks_every_match(const XLOPER12& flags)
     return false;
 }
 
+// The most elements of any of the answers, one for an answer that is no
+// array.
+std::size_t widest(const OPER12& answers)
+{
+    std::size_t width = 1;
+    for (std::size_t k = 0; k < answers.size(); ++k)
+        width = std::max(width, answers[k].size());
+    return width;
+}
+
 OPER12 search_cell(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER12& flags)
 {
     return on_subject(subject, pattern, flags, [](const auto& s, const auto& p, std::int32_t bits) {
@@ -419,12 +447,15 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER1
             if (asks_every_match(*flags) && lumo::broadcast({lumo::extent(*subject), lumo::extent(*pattern),
                                                              lumo::extent(*flags)})
                                                     .cells() > 1)
-                return OPER12(lumo::xlerr{xlerrValue});
+                return lumo::returned(OPER12(lumo::xlerr{xlerrValue}));
             OPER12 answers = over_cells(search_cell, failure, subject, pattern, flags);
             if (!any_array(subject, pattern, flags))
-                return answers;
+                return lumo::returned(answers);
             // One subject's search is a column of groups, as over a single value.
-            return answers.size() == 1 ? OPER12(std::move(answers[0])) : regex::rows_of(std::move(answers));
+            if (answers.size() == 1)
+                return handed_over(OPER12(std::move(answers[0])));
+            regex::ensure_rows<XLOPER12>(answers.size());
+            return regex::handed_over_as_rows(std::move(answers), widest(answers));
         },
         failure);
 }

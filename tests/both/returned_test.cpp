@@ -1,0 +1,110 @@
+// Results handed to Excel: logical values and errors are shared constants;
+// anything else is one block, its record first, then its elements, then
+// their texts, which xlAutoFree12 gives back at once (the sanitizers and the
+// Windows heaps see any block left over or given back twice).
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lumo/returned.h"
+#include "tests/wide_answer.h"
+
+namespace {
+
+// Whether the value's every text lies in its block, after the elements.
+bool texts_in_block(const XLOPER12& block, std::size_t elements, std::size_t characters)
+{
+    const auto* first = reinterpret_cast<const char16_t*>(&block + 1 + elements);
+    auto inside = [&](const XLOPER12& x) {
+        return x.xltype != xltypeStr ||
+               (reinterpret_cast<const char16_t*>(x.val.str) >= first &&
+                reinterpret_cast<const char16_t*>(x.val.str) + lumo::text_view(x).size() + 1 <= first + characters);
+    };
+    if ((block.xltype & ~xlbitDLLFree) != xltypeMulti)
+        return inside(block);
+    for (std::size_t k = 0; k < elements; ++k) {
+        if (!inside(block.val.array.lparray[k]))
+            return false;
+    }
+    return block.val.array.lparray == &block + 1;
+}
+
+TEST(Returned, TextsAndArraysAreOneBlockOfTheirOwn)
+{
+    const OPER12 text(u"café");
+    XLOPER12* single = lumo::returned(text);
+    EXPECT_EQ(single->xltype, xltypeStr | xlbitDLLFree);
+    EXPECT_TRUE(texts_in_block(*single, 0, 5));
+    EXPECT_EQ(taken(single), answer_text(text));
+
+    OPER12 mixed(2, 3);
+    mixed(0, 0) = u"first";
+    mixed(0, 1) = 2.5;
+    mixed(0, 2) = OPER12(true);
+    mixed(1, 0) = OPER12(lumo::xlerr{xlerrNA});
+    mixed(1, 1) = u"";
+    mixed(1, 2) = u"last";
+    XLOPER12* array = lumo::returned(mixed);
+    EXPECT_EQ(array->xltype, xltypeMulti | xlbitDLLFree);
+    EXPECT_TRUE(texts_in_block(*array, 6, 6 + 1 + 5));
+    EXPECT_EQ(taken(array), answer_text(mixed)) << "shape and every element kept";
+}
+
+TEST(Returned, AnElementThatHoldsAnArrayIsAValueError)
+{
+    OPER12 nested(1, 2);
+    nested[0] = u"kept";
+    nested[1] = OPER12(2, 1);
+    OPER12 expected(1, 2);
+    expected[0] = u"kept";
+    expected[1] = OPER12(lumo::xlerr{xlerrValue});
+    EXPECT_EQ(taken(lumo::returned(nested)), answer_text(expected));
+}
+
+TEST(Returned, LogicalValuesAndErrorsAreConstantsNobodyGivesBack)
+{
+    XLOPER12* truth = lumo::returned(OPER12(true));
+    EXPECT_EQ(lumo::returned(OPER12(true)), truth);
+    EXPECT_EQ(truth->xltype, xltypeBool);
+    xlAutoFree12(truth);
+    EXPECT_EQ(truth->val.xbool, 1) << "giving a constant back leaves it as it is";
+    EXPECT_EQ(lumo::returned(OPER12(lumo::xlerr{xlerrNull}))->val.err, xlerrNull);
+}
+
+// An array written on several threads at once, as the cells of a call over a
+// column are: each element where it belongs, whichever thread wrote it.
+TEST(Returned, AnArrayIsMeasuredAndWrittenOnManyThreads)
+{
+    constexpr std::size_t rows = 3000;
+    std::vector<OPER12> elements;
+    for (std::size_t k = 0; k < rows * 2; ++k) {
+        const std::string text = std::string(k % 7, 'x') + std::to_string(k);
+        elements.push_back(k % 5 == 0 ? OPER12(static_cast<double>(k)) : OPER12(std::string_view(text)));
+    }
+    auto on_four_threads = [](std::size_t count, auto work) {
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (std::size_t k = t; k < count; k += 4)
+                    work(k);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    XLOPER12* array = lumo::returned_array(
+        rows, 2, [&](std::size_t k) -> const XLOPER12& { return elements[k]; }, on_four_threads);
+    ASSERT_EQ(array->xltype, xltypeMulti | xlbitDLLFree);
+    ASSERT_EQ(array->val.array.rows, static_cast<int>(rows));
+    ASSERT_EQ(array->val.array.columns, 2);
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < elements.size(); ++k)
+        differing += answer_text(array->val.array.lparray[k]) != answer_text(elements[k]);
+    EXPECT_EQ(differing, 0u);
+    xlAutoFree12(array);
+}
+
+}  // namespace
