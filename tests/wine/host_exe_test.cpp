@@ -1,7 +1,7 @@
 // xlhost.exe on the command line, run as a child program against the probe
-// add-in: printed values, listing, batch runs (on worker threads too),
-// commands, scripted answers, leak reports, crashes, Unicode in and out, and
-// the host without the wide callback.
+// add-in: printed values, listing, batch runs by line and over column A:A (on
+// worker threads too), commands, scripted answers, leak reports, crashes,
+// Unicode in and out, and the host without the wide callback.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -130,6 +130,36 @@ TEST(Xlhost, BatchRunsGiveOneResultPerLine)
     EXPECT_EQ(r.out, "one!\ntwo!\n!\n#VALUE!\na\tb\tc\td\na\tb\tc\td\na\tb\tc\td\na\tb\tc\td\n");
 }
 
+// A:A is every line at once: one call, whatever the file holds, its result's
+// rows one per line.
+TEST(Xlhost, ABatchOverColumnAAIsOneCallWithAllLinesAsOneArray)
+{
+    TemporaryFile lines("\xEF\xBB\xBFone\r\ntwo\n\n" + std::string(32768, 'x') + "\n東京");
+    TemporaryFile one_line("only\n");
+    TemporaryFile empty;
+    struct Case {
+        const TemporaryFile& input;
+        const char* formula;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {lines, "PROBE.WFREE(A:A)", "one\ntwo\n\n#VALUE!\n東京\n"},
+        {lines, "a:a", "one\ntwo\n\n#VALUE!\n東京\n"},
+        {lines, "PROBE.WTYPE(A:A)", "64\n"},
+        {lines, "PROBE.ECHO(A:A)", "one\ntwo\n\n#VALUE!\n??\n"},
+        {lines, "PROBE.WJOIN(A:A, \"!\")", "#VALUE!\n"},
+        {lines, "PROBE.WWEIGH(FALSE, A:A, 0, 0)", "#VALUE!\n"},
+        {one_line, "PROBE.WTYPE(A:A)", "64\n"},
+        {empty, "PROBE.WTYPE(A:A)", "64\n"},
+        {empty, "PROBE.WFREE(A:A)", "\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = xlhost({"probe.xll", "--leaks", "--batch", c.input.path, c.formula});
+        EXPECT_EQ(r.status, 0) << c.formula << ": " << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.formula;
+    }
+}
+
 TEST(Xlhost, ReadsItsCommandLineAndWritesItsOutputInUtf8)
 {
     Outcome r = xlhost({"probe.xll", "PROBE.WJOIN(\"東京 \", \"café 😀\")", "PROBE.WCOUNTED(\"😀\", \"ß\")",
@@ -253,12 +283,43 @@ TEST(Xlhost, TheRealAddInOpensAnswersAndClosesWithoutLeaks)
     EXPECT_EQ(r.out, "key\nvalue\n3\n1\n");
 }
 
+// The wide twins broadcast an array, so a column answers what its lines
+// answer one at a time, whether on the main thread or on a worker.
+TEST(Xlhost, TheRealAddInAnswersColumnAAAsItAnswersEachLineAsA1)
+{
+    TemporaryFile lines("\xEF\xBB\xBFkey=value\r\nCafé=東京\r\n\r\nnone\r\nx=1\r\n");
+    const std::string formulas[] = {"REGEX.MATCH(#, \"[a-z]+=\\w+\")", "REGEX.SEARCH(#, \"[a-z]+\")",
+                                    "REGEX.REPLACE(#, \"=\", \" is \")"};
+    auto run_all = [&](const char* reference, const char* threads) {
+        std::vector<std::string> args = {"regex.xll", "--leaks", "--quiet", "--threads", threads};
+        for (std::string formula : formulas) {
+            formula.replace(formula.find('#'), 1, reference);
+            args.insert(args.end(), {"--batch", lines.path, formula});
+        }
+        Outcome r = xlhost(args);
+        EXPECT_EQ(r.status, 0) << reference << ": " << r.err;
+        return r.out;
+    };
+    const std::string answers = "TRUE\nFALSE\nFALSE\nFALSE\nTRUE\n"
+                                "key\naf\n#NULL!\nnone\nx\n"
+                                "key is value\nCafé is 東京\n\nnone\nx is 1\n";
+    EXPECT_EQ(run_all("A1", "1"), answers);
+    EXPECT_EQ(run_all("A:A", "1"), answers);
+    EXPECT_EQ(run_all("a:a", "4"), answers);
+
+    Outcome groups = xlhost({"regex.xll", "--quiet", "--batch", lines.path, "REGEX.SEARCH(A:A, \"(\\S+)=(\\S+)\")"});
+    EXPECT_EQ(groups.out, "key\tvalue\nCafé\t東京\n#NULL!\t#N/A\n#NULL!\t#N/A\nx\t1\n")
+        << "a row without groups is padded to the widest row, as Excel shows an array";
+}
+
 TEST(Xlhost, BadCommandLinesAndFormulasExitWithStatus2)
 {
     struct Case {
         std::vector<std::string> args;
         const char* message;
     };
+    TemporaryFile lines("a\nb\n");
+    TemporaryFile too_many_lines(std::string(1048576, '\n'));
     const Case cases[] = {
         {{}, "xlhost: no add-in given\nusage: xlhost.exe"},
         {{"probe.xll", "--nope"}, "xlhost: unknown option --nope\n"},
@@ -272,6 +333,10 @@ TEST(Xlhost, BadCommandLinesAndFormulasExitWithStatus2)
         {{"probe.xll", "--threads", "2", "A1"}, "xlhost: --threads applies to --batch, and there is none\n"},
         {{"missing.xll"}, "xlhost: cannot load missing.xll: error 126"},
         {{"probe.xll", "1+"}, "xlhost: formula: expected a value at position 3, found the end: 1+\n"},
+        {{"probe.xll", "--batch", lines.path, "PROBE.WJOIN(A1, PROBE.WFREE(a:a))"},
+         "xlhost: a batch formula takes each line as cell A1 or all of them as column A:A, not both\n"},
+        {{"probe.xll", "--batch", too_many_lines.path, "PROBE.WTYPE(A:A)"},
+         "xlhost: column A:A holds at most 1048575 lines, not 1048576\n"},
     };
     for (const Case& c : cases) {
         Outcome r = xlhost(c.args);

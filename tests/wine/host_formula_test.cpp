@@ -1,5 +1,5 @@
 // Formulas in the stand-in: literals (texts in UTF-8), array constants, +,
-// names, function calls by function text, omitted arguments, and the
+// names and ranges, function calls by function text, omitted arguments, and the
 // messages for malformed formulas.
 #include <gtest/gtest.h>
 
@@ -75,6 +75,7 @@ TEST_F(Formula, UnknownNamesAreNameErrors)
 {
     EXPECT_EQ(xlhost::evaluate("NOPE(1)"), error(xlerrName));
     EXPECT_EQ(xlhost::evaluate("A1"), error(xlerrName)) << "A1 names the subject cell only in batch runs";
+    EXPECT_EQ(xlhost::evaluate("a:a"), error(xlerrName)) << "A:A names the batch column only in batch runs";
     EXPECT_EQ(xlhost::evaluate("PROBE.COMMAND()"), error(xlerrName)) << "a command is no worksheet function";
 }
 
@@ -123,6 +124,9 @@ TEST_F(Formula, MalformedFormulasNameWhatWasExpectedAndWhere)
         {"{1,2;3}", "formula: expected a row of 2 values at position 7, found '}': {1,2;3}"},
         {"{1,A1}", "formula: expected a number, a text, TRUE or FALSE at position 4, found 'A': {1,A1}"},
         {"{1,2", "formula: expected '}' at position 5, found the end: {1,2"},
+        {"F(A:)", "formula: expected a name after ':' at position 5, found ')': F(A:)"},
+        {"A: A", "formula: expected a name after ':' at position 3, found ' ': A: A"},
+        {"{A:A}", "formula: expected a number, a text, TRUE or FALSE at position 2, found 'A': {A:A}"},
     };
     for (const auto& [formula, message] : cases)
         EXPECT_EQ(failure_of([&] { xlhost::evaluate(formula); }), message) << formula;

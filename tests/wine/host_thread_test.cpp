@@ -1,8 +1,9 @@
 // Batch runs on worker threads, as Excel's multi-threaded recalculation: only
-// formulas of thread-safe functions go to the workers, callbacks that are
-// not thread-safe answer xlretNotThreadSafe there without acting, results go
-// back to xlAutoFree12 on the thread that made them, and the output, the
-// records and the allocations are those of a run on one thread.
+// formulas of thread-safe functions go to the workers (one over the whole
+// column as one calculation), callbacks that are not thread-safe answer
+// xlretNotThreadSafe there without acting, results go back to xlAutoFree12 on
+// the thread that made them, and the output, the records and the allocations
+// are those of a run on one thread.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -90,6 +91,28 @@ TEST_F(Threads, OnlyFormulasOfThreadSafeFunctionsGoToTheWorkers)
         ASSERT_EQ(threads.size(), 50u) << run.formula;
         for (const std::string& thread : threads)
             EXPECT_EQ(thread == main_thread(), run.on_main_thread) << run.formula << " on " << run.workers << ": " << thread;
+    }
+}
+
+// Every formula adds the thread's id to the type code of the column.
+TEST_F(Threads, AFormulaOverTheWholeColumnIsOneCalculationOnOneWorker)
+{
+    TemporaryFile lines(joined_lines(50, cell));
+    struct Run {
+        const char* formula;
+        int workers;
+        bool on_main_thread;
+    };
+    const Run runs[] = {
+        {"PROBE.WTHREAD()+PROBE.WTYPE(A:A)", 0, true},
+        {"PROBE.WTHREAD()+PROBE.WTYPE(A:A)", 8, false},
+        {"PROBE.WTHREAD()+PROBE.TYPE(A:A)", 8, true},
+    };
+    for (const Run& run : runs) {
+        std::vector<std::string> results = lines_of(xlhost::batch(run.formula, lines.path, run.workers));
+        ASSERT_EQ(results.size(), 1u) << run.formula;
+        const std::string thread = std::to_string(std::stoul(results[0]) - xltypeMulti);
+        EXPECT_EQ(thread == main_thread(), run.on_main_thread) << run.formula << " on " << run.workers << ": " << thread;
     }
 }
 
