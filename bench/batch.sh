@@ -6,7 +6,8 @@
 # A one-line run gives the start-up cost, which is subtracted, and the column
 # evaluated as the bare cell (formula A1) the stand-in's own cost per line.
 # Then the one-pattern column through the wide twin on 1, 2, 4, 8 and all
-# cores (--threads), as Excel's multi-threaded recalculation calls it.
+# cores (--threads), as Excel's multi-threaded recalculation calls it, and
+# as one call over the whole column A:A.
 # Usage: bench/batch.sh [BUILD_DIR] (default build/mingw-x86, already built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,28 +67,40 @@ PY
 
 # The batch itself as the stand-in times it (--timing: reading the lines,
 # calculating, the results' text; start-up and output left out), the least
-# of three runs.
+# of three runs, with the formula and the options given.
 batch_seconds() {
-    local threads=$1 best="" took
+    local formula=$1 best="" took
+    shift
     for run in 1 2 3; do
-        took=$(cd "$build" && "$root/scripts/wine-run" xlhost.exe regex.xll --quiet --timing --threads "$threads" \
-                   --batch "$(winepath -w "$work/subjects.txt")" "$one_pattern" 2>&1 >"$work/out.txt" |
+        took=$(cd "$build" && "$root/scripts/wine-run" xlhost.exe regex.xll --quiet --timing "$@" \
+                   --batch "$(winepath -w "$work/subjects.txt")" "$formula" 2>&1 >"$work/out.txt" |
                sed -n 's/.* took \([0-9.]*\) s.*/\1/p')
         best=$(python3 -c "print(min(float(x) for x in '$best $took'.split()))")
     done
     echo "$best"
 }
 
+# One figure: the label, the seconds it took, and the speed-up on one thread.
+figure() {
+    python3 - "$reference" "$2" "$lines" "$1" <<'PY'
+import sys
+one, took, n = map(float, sys.argv[1:4])
+print(f"{sys.argv[4]}: {took:7.3f} s  {took / n * 1e6:6.2f} us per cell  speed-up {one / took:5.2f}")
+PY
+}
+
 echo
 echo "The one-pattern column on worker threads (--threads), the batch as the stand-in times it:"
 reference=""
 for threads in 1 2 4 8 $(nproc); do
-    took=$(batch_seconds "$threads")
+    took=$(batch_seconds "$one_pattern" --threads "$threads")
     [ -n "$reference" ] || { reference=$took; cp "$work/out.txt" "$work/one_thread.txt"; }
     cmp -s "$work/out.txt" "$work/one_thread.txt" || { echo "$threads threads: results differ" >&2; exit 1; }
-    python3 - "$reference" "$took" "$threads" "$lines" <<'PY'
-import sys
-one, took, threads, n = map(float, sys.argv[1:])
-print(f"{int(threads):4d} threads: {took:7.3f} s  {took / n * 1e6:6.2f} us per cell  speed-up {one / took:5.2f}")
-PY
+    figure "$(printf '%4d threads' "$threads")" "$took"
 done
+
+# The same column as one call over A:A, which the add-in's wide twin answers
+# row by row in one array.
+took=$(batch_seconds 'REGEX.SEARCH(A:A, "(\w+)=(\w+)")')
+cmp -s "$work/out.txt" "$work/one_thread.txt" || { echo "one call over A:A: results differ" >&2; exit 1; }
+figure "one call over A:A" "$took"
