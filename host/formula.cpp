@@ -172,7 +172,7 @@ private:
         return text_.substr(start, position_ - start);
     }
 
-    // A name, or a reference from one name to another such as the column A:A.
+    // A name, or a range from one name to another such as the column A:A.
     Node name_or_call()
     {
         std::string name(name_text());

@@ -27,7 +27,7 @@ struct Logical {
     bool value;
 };
 
-// A name that is not a function call, such as the cell A1, or a reference
+// A name that is not a function call, such as the cell A1, or a range
 // from one name to another, such as the column A:A.
 struct Name {
     std::string name;
