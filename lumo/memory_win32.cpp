@@ -1,13 +1,17 @@
 // Each thread allocates from a private heap, so that Excel's calculation
 // threads do not queue on the lock of the one process heap. Every block
-// records its owner heap, so a block given back or resized on another thread
-// goes back to the heap it came from; heaps are serialised, which makes that
-// safe. The module's operator new and delete, and with them the statically
-// linked libstdc++'s own allocations, use the same heaps.
+// records its owner heap. A block given back on another thread waits in a
+// list of its heap's until the owner next allocates and frees it there, so
+// that threads giving back one another's blocks (the cells of a call shared
+// out among workers) do not queue on one another's heap locks either; a
+// block resized on another thread is resized in its own heap, which is
+// serialised for that. The module's operator new and delete, and with them
+// the statically linked libstdc++'s own allocations, use the same heaps.
 #include "lumo/memory.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -15,11 +19,28 @@
 
 namespace {
 
-// Just before every block: its owner heap, and how far the block lies from
-// the start of the heap's allocation. Two pointers' worth keeps the heap's own
-// alignment (8 bytes on x86, 16 on x64) for the block that follows.
+// A heap and what the module knows of it, kept in the heap itself: the
+// thread that owns it, and the blocks other threads have given back, not
+// yet freed. The process heap, which a thread uses when it can have no heap
+// of its own, has no owner: any thread frees its blocks at once.
+struct Heap {
+    HANDLE handle;
+    HANDLE owner;
+    bool shared;
+    std::atomic<void*> given_back{nullptr};
+    Heap* next;
+};
+
+// Just before every block: its heap, and how far the block lies from the
+// start of the heap's allocation. Once the block is given back on another
+// thread, the first word links it to the next block given back. Two
+// pointers' worth keeps the heap's own alignment (8 bytes on x86, 16 on x64)
+// for the block that follows.
 struct Header {
-    HANDLE heap;
+    union {
+        Heap* heap;
+        void* next_given_back;
+    };
     std::size_t offset;
 };
 constexpr std::size_t heap_alignment = MEMORY_ALLOCATION_ALIGNMENT;
@@ -32,6 +53,32 @@ constexpr std::size_t new_alignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 Header& header_of(void* block)
 {
     return static_cast<Header*>(block)[-1];
+}
+
+void free_in(Heap& heap, void* block) noexcept
+{
+    HeapFree(heap.handle, 0, static_cast<std::byte*>(block) - header_of(block).offset);
+}
+
+// A block of another thread's heap, left for the owner to free.
+void give_back(Heap& heap, void* block) noexcept
+{
+    void*& next = header_of(block).next_given_back;
+    next = heap.given_back.load(std::memory_order_relaxed);
+    while (!heap.given_back.compare_exchange_weak(next, block, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+}
+
+// The owner frees what other threads have given back.
+void take_back(Heap& heap) noexcept
+{
+    if (!heap.given_back.load(std::memory_order_relaxed))
+        return;
+    for (void* block = heap.given_back.exchange(nullptr, std::memory_order_acquire); block;) {
+        void* next = header_of(block).next_given_back;
+        free_in(heap, block);
+        block = next;
+    }
 }
 
 // A thread finds its heap through a TLS slot, which runs no code when a
@@ -48,12 +95,12 @@ public:
 
     ~ThreadHeaps()
     {
-        for (Record* record = records_; record;) {
-            Record* next = record->next;
-            if (record->owner)
-                CloseHandle(record->owner);
-            HeapDestroy(record->heap);
-            record = next;
+        for (Heap* heap = heaps_; heap;) {
+            Heap* next = heap->next;
+            if (heap->owner)
+                CloseHandle(heap->owner);
+            HeapDestroy(heap->handle);
+            heap = next;
         }
         if (slot_ != TLS_OUT_OF_INDEXES)
             TlsFree(slot_);
@@ -62,41 +109,54 @@ public:
     // The calling thread's heap. Without a TLS slot (a process has a limited
     // number) or a heap of its own, a thread shares the process heap: slower,
     // but it still works.
-    HANDLE current() noexcept
+    // Finding or making it leaves the thread's last error alone: a caller
+    // may be about to read it after a failed call that allocated on the way.
+    Heap& current() noexcept
     {
-        if (slot_ == TLS_OUT_OF_INDEXES)
-            return GetProcessHeap();
-        // TlsGetValue clears the thread's last error, which a caller may be
-        // about to read after a failed call that allocated on the way.
         const DWORD last_error = GetLastError();
-        auto heap = static_cast<HANDLE>(TlsGetValue(slot_));
+        Heap* heap = found();
         if (!heap)
             heap = claim();
+        SetLastError(last_error);
+        return heap ? *heap : process_heap();
+    }
+
+    // The calling thread's heap, if it has one yet.
+    Heap* own() noexcept
+    {
+        const DWORD last_error = GetLastError();
+        Heap* heap = found();
         SetLastError(last_error);
         return heap;
     }
 
 private:
-    // Every heap, linked through a record kept in the heap itself, with a
-    // handle of the thread that owns it.
-    struct Record {
-        HANDLE heap;
-        HANDLE owner;
-        Record* next;
-    };
+    // TlsGetValue clears the last error.
+    Heap* found() noexcept
+    {
+        if (slot_ == TLS_OUT_OF_INDEXES)
+            return &process_heap();
+        return static_cast<Heap*>(TlsGetValue(slot_));
+    }
 
-    HANDLE claim() noexcept
+    static Heap& process_heap() noexcept
+    {
+        static Heap heap{GetProcessHeap(), nullptr, true, nullptr, nullptr};
+        return heap;
+    }
+
+    Heap* claim() noexcept
     {
         HANDLE self = handle_of_this_thread();
         AcquireSRWLockExclusive(&lock_);
-        HANDLE heap = take_over(self);
+        Heap* heap = take_over(self);
         if (!heap)
             heap = create(self);
         ReleaseSRWLockExclusive(&lock_);
         if (!heap) {
             if (self)
                 CloseHandle(self);
-            return GetProcessHeap();
+            return nullptr;
         }
         TlsSetValue(slot_, heap);
         return heap;
@@ -111,37 +171,36 @@ private:
 
     // The heap of a thread that has ended, now owned by self; null when every
     // owner still runs.
-    HANDLE take_over(HANDLE self) noexcept
+    Heap* take_over(HANDLE self) noexcept
     {
-        for (Record* record = records_; record; record = record->next) {
-            if (record->owner && WaitForSingleObject(record->owner, 0) == WAIT_OBJECT_0) {
-                CloseHandle(record->owner);
-                record->owner = self;
-                return record->heap;
+        for (Heap* heap = heaps_; heap; heap = heap->next) {
+            if (heap->owner && WaitForSingleObject(heap->owner, 0) == WAIT_OBJECT_0) {
+                CloseHandle(heap->owner);
+                heap->owner = self;
+                return heap;
             }
         }
         return nullptr;
     }
 
-    HANDLE create(HANDLE self) noexcept
+    Heap* create(HANDLE self) noexcept
     {
-        // Growable and serialised, since other threads give blocks back to it.
-        HANDLE heap = HeapCreate(0, 0, 0);
-        if (!heap)
+        // Growable and serialised, since other threads resize blocks in it.
+        HANDLE handle = HeapCreate(0, 0, 0);
+        if (!handle)
             return nullptr;
-        auto* record = static_cast<Record*>(HeapAlloc(heap, 0, sizeof(Record)));
+        void* record = HeapAlloc(handle, 0, sizeof(Heap));
         if (!record) {
-            HeapDestroy(heap);
+            HeapDestroy(handle);
             return nullptr;
         }
-        *record = Record{heap, self, records_};
-        records_ = record;
-        return heap;
+        heaps_ = new (record) Heap{handle, self, false, nullptr, heaps_};
+        return heaps_;
     }
 
     DWORD slot_;
     SRWLOCK lock_ = SRWLOCK_INIT;
-    Record* records_ = nullptr;
+    Heap* heaps_ = nullptr;
 };
 
 ThreadHeaps& heaps()
@@ -161,19 +220,30 @@ __attribute__((init_priority(101))) HeapsFirst heaps_first;
 
 // A block of bytes at a multiple of alignment (a power of two) in heap. The
 // heap's own alignment comes free; a larger one costs the difference.
-void* place(HANDLE heap, std::size_t bytes, std::size_t alignment) noexcept
+void* place(Heap& heap, std::size_t bytes, std::size_t alignment) noexcept
 {
     const std::size_t slack = alignment > heap_alignment ? alignment - heap_alignment : 0;
     if (bytes > std::numeric_limits<std::size_t>::max() - sizeof(Header) - slack)
         return nullptr;
-    auto* start = static_cast<std::byte*>(HeapAlloc(heap, 0, sizeof(Header) + slack + bytes));
+    auto* start = static_cast<std::byte*>(HeapAlloc(heap.handle, 0, sizeof(Header) + slack + bytes));
     if (!start)
         return nullptr;
     const auto first = reinterpret_cast<std::uintptr_t>(start) + sizeof(Header);
     const auto aligned = (first + alignment - 1) & ~static_cast<std::uintptr_t>(alignment - 1);
     std::byte* block = start + (aligned - reinterpret_cast<std::uintptr_t>(start));
-    header_of(block) = Header{heap, static_cast<std::size_t>(block - start)};
+    Header& header = header_of(block);
+    header.heap = &heap;
+    header.offset = static_cast<std::size_t>(block - start);
     return block;
+}
+
+// The calling thread's heap, which first frees what other threads have given
+// back to it.
+Heap& allocating_heap() noexcept
+{
+    Heap& heap = heaps().current();
+    take_back(heap);
+    return heap;
 }
 
 // As operator new answers: a block, or else the new-handler's help, or else
@@ -181,7 +251,7 @@ void* place(HANDLE heap, std::size_t bytes, std::size_t alignment) noexcept
 void* new_block(std::size_t bytes, std::size_t alignment)
 {
     for (;;) {
-        if (void* block = place(heaps().current(), bytes, alignment))
+        if (void* block = place(allocating_heap(), bytes, alignment))
             return block;
         std::new_handler handler = std::get_new_handler();
         if (!handler)
@@ -206,7 +276,7 @@ namespace lumo::memory {
 
 void* allocate(std::size_t bytes)
 {
-    return place(heaps().current(), bytes, heap_alignment);
+    return place(allocating_heap(), bytes, heap_alignment);
 }
 
 // The block stays in its owner heap, whichever thread resizes it.
@@ -217,8 +287,8 @@ void* reallocate(void* block, std::size_t bytes)
     const Header header = header_of(block);
     if (bytes > std::numeric_limits<std::size_t>::max() - header.offset)
         return nullptr;
-    auto* start = static_cast<std::byte*>(
-        HeapReAlloc(header.heap, 0, static_cast<std::byte*>(block) - header.offset, header.offset + bytes));
+    auto* start = static_cast<std::byte*>(HeapReAlloc(header.heap->handle, 0, static_cast<std::byte*>(block) - header.offset,
+                                                      header.offset + bytes));
     return start ? start + header.offset : nullptr;
 }
 
@@ -226,8 +296,11 @@ void release(void* block) noexcept
 {
     if (!block)
         return;
-    const Header header = header_of(block);
-    HeapFree(header.heap, 0, static_cast<std::byte*>(block) - header.offset);
+    Heap& heap = *header_of(block).heap;
+    if (heap.shared || &heap == heaps().own())
+        free_in(heap, block);
+    else
+        give_back(heap, block);
 }
 
 }  // namespace lumo::memory

@@ -181,7 +181,11 @@ TEST(ThreadHeaps, BlocksGoBackToTheHeapTheyCameFrom)
         lumo::memory::release(released);
         resized = lumo::memory::reallocate(resized, 4096);
     });
-    EXPECT_EQ(heap_holding(released), nullptr) << "given back to its heap";
+    EXPECT_EQ(heap_holding(released), heap) << "waiting for its owner";
+    other.run([] { lumo::memory::release(lumo::memory::allocate(8)); });
+    EXPECT_EQ(heap_holding(released), heap) << "another thread's allocation leaves it waiting";
+    owner.run([] { lumo::memory::release(lumo::memory::allocate(8)); });
+    EXPECT_EQ(heap_holding(released), nullptr) << "freed in its heap at the owner's next allocation";
     ASSERT_NE(resized, nullptr);
     EXPECT_TRUE(holds_pattern(resized, 64, 1));
     EXPECT_EQ(heap_holding(resized), heap) << "grown in its own heap";
