@@ -1,6 +1,7 @@
 #include "lumo/utility/large_stack.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace lumo {
 
@@ -19,9 +20,39 @@ std::size_t LargeStacks::workers() const
     return workers_;
 }
 
+void LargeStacks::share(std::size_t helpers, void (*procedure)(void*), void* argument)
+{
+    std::unique_ptr<Job[]> jobs(new Job[helpers]);
+    std::size_t started = 0;
+    {
+        std::unique_lock lock(lock_);
+        try {
+            for (; started < helpers; ++started) {
+                jobs[started].procedure = procedure;
+                jobs[started].argument = argument;
+                begin(jobs[started]);
+            }
+        }
+        catch (...) {
+            // No more workers to be had: those started and the caller do it all.
+        }
+    }
+    procedure(argument);
+    std::unique_lock lock(lock_);
+    for (std::size_t j = 0; j < started; ++j)
+        jobs[j].finished.wait(lock, [&] { return jobs[j].done; });
+}
+
 void LargeStacks::hand_over(Job& job)
 {
     std::unique_lock lock(lock_);
+    begin(job);
+    job.finished.wait(lock, [&] { return job.done; });
+}
+
+// Gives the job to an idle worker, or to a new one; the lock is held.
+void LargeStacks::begin(Job& job)
+{
     if (idle_workers_.empty()) {
         auto* worker = new Worker{this, &job};
         ++workers_;
@@ -40,7 +71,6 @@ void LargeStacks::hand_over(Job& job)
         worker->job = &job;
         worker->wake.notify_one();
     }
-    job.finished.wait(lock, [&] { return job.done; });
 }
 
 void LargeStacks::work(void* worker)

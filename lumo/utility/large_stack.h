@@ -66,6 +66,15 @@ public:
         return std::move(*outcome.result);
     }
 
+    // Runs work on the caller and at the same time on up to helpers
+    // workers, and returns when it has returned everywhere. Workers that
+    // cannot be had leave the work to those that run. work must not throw.
+    template <class Work>
+    void share(std::size_t helpers, Work& work)
+    {
+        share(helpers, [](void* w) { (*static_cast<Work*>(w))(); }, &work);
+    }
+
     // Workers alive, busy or idle.
     std::size_t workers() const;
 
@@ -83,7 +92,9 @@ private:
         ConditionVariable wake;
     };
 
+    void share(std::size_t helpers, void (*procedure)(void*), void* argument);
     void hand_over(Job& job);
+    void begin(Job& job);
     static void work(void* worker);
     void serve(Worker& worker);
 

@@ -3,7 +3,10 @@
 // after its idle time.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -56,6 +59,36 @@ TEST(LargeStacks, CallersAtOnceEachGetAWorker)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (stacks.workers() != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Shared work runs on the caller and on the helpers at the same time: each
+// waits until all have begun, which only work running at once can do. The
+// helpers are kept, so a second share reuses them.
+TEST(LargeStacks, SharedWorkRunsOnTheCallerAndTheHelpersAtOnce)
+{
+    constexpr std::size_t helpers = 3;
+    lumo::LargeStacks stacks(std::size_t{1} << 20);
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<std::size_t> begun{0};
+        std::atomic<std::size_t> all_seen{0};
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        auto work = [&] {
+            ++begun;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (begun.load() < helpers + 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            all_seen += begun.load() == helpers + 1;
+            std::lock_guard guard(lock);
+            threads.insert(std::this_thread::get_id());
+        };
+        stacks.share(helpers, work);
+        EXPECT_EQ(begun.load(), helpers + 1) << "the work has returned everywhere when share returns";
+        EXPECT_EQ(all_seen.load(), helpers + 1) << "every one saw the others begin";
+        EXPECT_EQ(threads.size(), helpers + 1);
+        EXPECT_TRUE(threads.count(std::this_thread::get_id())) << "the caller among them";
+        EXPECT_EQ(stacks.workers(), helpers) << "round " << round;
+    }
 }
 
 }  // namespace
