@@ -12,7 +12,8 @@
 //            arithmetic alone on as many threads (the machine's ceiling).
 //   array    the same column in one call over the whole column, which shares
 //            its cells out among the add-in's workers, against 100,000
-//            single-cell calls on one thread.
+//            single-cell calls on one thread and on all hardware threads
+//            (as Excel's multi-threaded recalculation makes them).
 // Usage: wide_bench [widths|length|threads|array]... (all four by default).
 #include <algorithm>
 #include <atomic>
@@ -207,21 +208,25 @@ void array()
         column[i] = cells[i];
     OPER12 pattern(u"(\\w+)=(\\w+)");
     OPER12 flags(0.0);
-    std::printf("%-34s %10s %10s %9s\n", "", "seconds", "us/cell", "speed-up");
+    const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("%-13s %-28s %10s %10s %9s\n", "", "", "seconds", "us/cell", "speed-up");
     using Twin = XLOPER12*(LUMO_STDCALL*)(XLOPER12*, XLOPER12*, XLOPER12*);
     for (auto [name, twin] : {std::pair<const char*, Twin>{"REGEX.MATCH", lumo_regex_match12},
                               std::pair<const char*, Twin>{"REGEX.SEARCH", lumo_regex_search12}}) {
-        const double single = least_seconds(5, [&] {
-            for (const OPER12& cell : cells)
-                xlAutoFree12(twin(const_cast<OPER12*>(&cell), &pattern, &flags));
-        });
+        auto single_call = [&](std::size_t i) {
+            xlAutoFree12(twin(const_cast<OPER12*>(&cells[i]), &pattern, &flags));
+        };
+        const double single = on_threads(1, cells.size(), single_call);
+        const double on_all = on_threads(all, cells.size(), single_call);
         const double one_call = least_seconds(5, [&] { xlAutoFree12(twin(&column, &pattern, &flags)); });
-        std::printf("%-13s %-20s %10.3f %10.2f %9.2f\n", name, "100,000 single calls", single,
-                    single / cells.size() * 1e6, 1.0);
-        std::printf("%-13s %-20s %10.3f %10.2f %9.2f\n", name, "one call, the column", one_call,
-                    one_call / cells.size() * 1e6, single / one_call);
+        const std::string threaded = "single calls, " + std::to_string(all) + " threads";
+        for (auto [how, seconds] : {std::pair<std::string, double>{"single calls, 1 thread", single},
+                                    std::pair<std::string, double>{threaded, on_all},
+                                    std::pair<std::string, double>{"one call over the column", one_call}})
+            std::printf("%-13s %-28s %10.3f %10.2f %9.2f\n", name, how.c_str(), seconds,
+                        seconds / cells.size() * 1e6, single / seconds);
     }
-    std::printf("(%u hardware threads)\n", std::thread::hardware_concurrency());
+    std::printf("(%u hardware threads)\n", all);
 }
 
 // Beside the column, the machine's own ceiling: the same threads on

@@ -1,6 +1,9 @@
 #include "lumo/returned.h"
 
 #include <cstring>
+#include <limits>
+
+#include "lumo/memory.h"
 
 namespace lumo {
 
@@ -105,6 +108,8 @@ std::size_t characters(const XLOPER12& value) noexcept
 
 XLOPER12* array_block(std::size_t rows, std::size_t columns, std::size_t characters) noexcept
 {
+    if (columns != 0 && rows > std::numeric_limits<std::size_t>::max() / columns)
+        return nullptr;
     XLOPER12* block = new_block(rows * columns, characters);
     if (block) {
         block->xltype = xltypeMulti | xlbitDLLFree;
@@ -133,18 +138,33 @@ XLOPER12* out_of_memory() noexcept
 
 }  // namespace layout
 
+namespace {
+
+XLOPER12* returned_array(const XLOPER12& value) noexcept
+{
+    const std::size_t n = size(value);
+    std::size_t characters = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        characters += layout::characters(value.val.array.lparray[k]);
+    XLOPER12* block = layout::array_block(rows(value), columns(value), characters);
+    if (!block)
+        return layout::out_of_memory();
+    layout::xchar* text = layout::texts(*block);
+    for (std::size_t k = 0; k < n; ++k) {
+        layout::place(*block, k, value.val.array.lparray[k], text);
+        text += layout::characters(value.val.array.lparray[k]);
+    }
+    return block;
+}
+
+}  // namespace
+
 XLOPER12* returned(const XLOPER12& value) noexcept
 {
     if (const XLOPER12* shared = constant_for(value))
         return constant(*shared);
-    if (value.xltype == xltypeMulti) {
-        return returned_array(
-            rows(value), columns(value), [&](std::size_t k) -> const XLOPER12& { return value.val.array.lparray[k]; },
-            [](std::size_t count, auto write) {
-                for (std::size_t k = 0; k < count; ++k)
-                    write(k);
-            });
-    }
+    if (value.xltype == xltypeMulti)
+        return returned_array(value);
     XLOPER12* block = new_block(0, layout::characters(value));
     if (!block)
         return layout::out_of_memory();

@@ -10,12 +10,7 @@
 #pragma once
 
 #include <cstddef>
-#include <limits>
-#include <new>
-#include <utility>
-#include <vector>
 
-#include "lumo/memory.h"
 #include "lumo/oper.h"
 
 namespace lumo {
@@ -26,6 +21,9 @@ namespace lumo {
 // a reference or other memory of its own, is #VALUE!: a result holds none.
 XLOPER12* returned(const XLOPER12& value) noexcept;
 
+// The parts of the one block, for a caller that lays out an array on many
+// threads: measure every element's characters, make the block, then place
+// each element with its text at the sum of the characters before it.
 namespace layout {
 
 using xchar = traits<XLOPER12>::xchar;
@@ -35,50 +33,21 @@ using xchar = traits<XLOPER12>::xchar;
 std::size_t characters(const XLOPER12& value) noexcept;
 
 // A block marked xlbitDLLFree for an array of rows x columns elements whose
-// texts take characters in all; null when it cannot be had.
+// texts take characters in all; null when its size would wrap or it cannot
+// be had. Every element is the caller's to place.
 XLOPER12* array_block(std::size_t rows, std::size_t columns, std::size_t characters) noexcept;
 
 // The block's text characters, after its elements.
 xchar* texts(XLOPER12& block) noexcept;
 
-// Element k of the block from value, its text copied to text.
+// Element k of the block from value (#VALUE! for one a result cannot hold),
+// its text copied to text.
 void place(XLOPER12& block, std::size_t k, const XLOPER12& value, xchar* text) noexcept;
 
+// The constant #NUM! answered when no block can be had.
 XLOPER12* out_of_memory() noexcept;
 
 }  // namespace layout
-
-// An array of rows x columns as Excel is to read it, laid out in one block,
-// element(k) giving its k-th element in row-major order (a const XLOPER12&).
-// The elements are measured, then written, each time through
-// share_out(count, work), which is to call work(k) once for every k below
-// count, on as many threads as it likes: over many texts, reading the
-// elements where they lie takes longer than copying them.
-template <class Element, class ShareOut>
-XLOPER12* returned_array(std::size_t rows, std::size_t columns, Element element, ShareOut share_out) noexcept
-{
-    if (columns != 0 && rows > std::numeric_limits<std::size_t>::max() / columns)
-        return layout::out_of_memory();
-    const std::size_t count = rows * columns;
-    XLOPER12* block = nullptr;
-    try {
-        std::vector<std::size_t> offsets(count);
-        share_out(count, [&](std::size_t k) { offsets[k] = layout::characters(element(k)); });
-        std::size_t characters = 0;
-        for (std::size_t& offset : offsets)
-            characters += std::exchange(offset, characters);
-        block = layout::array_block(rows, columns, characters);
-        if (!block)
-            return layout::out_of_memory();
-        layout::xchar* texts = layout::texts(*block);
-        share_out(count, [&](std::size_t k) { layout::place(*block, k, element(k), texts + offsets[k]); });
-        return block;
-    }
-    catch (...) {
-        memory::release(block);
-        return layout::out_of_memory();
-    }
-}
 
 }  // namespace lumo
 

@@ -10,12 +10,13 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lumo/oper.h"
 #include "lumo/returned.h"
+#include "lumo/utility/large_stack.h"
 
 namespace regex {
 
@@ -51,9 +52,24 @@ inline constexpr std::size_t shared_out_cells = 4096;
 // Workers take cells this many at a time.
 inline constexpr std::size_t cells_taken = 64;
 
+// Cells shared out match on workers with stacks as large as Excel's own
+// calculation threads commonly have; a long subject moves on from there to a
+// large stack as on any other thread.
+inline constexpr std::size_t cell_stack_bytes = std::size_t{1} << 20;
+
+// The workers that share out a call's cells, kept between calls so that a
+// call does not pay for starting them. Never destroyed: when a process ends,
+// its other threads end first, without a word, so they could not be waited
+// for.
+inline lumo::LargeStacks& cell_workers()
+{
+    static lumo::LargeStacks& workers = *new lumo::LargeStacks(cell_stack_bytes);
+    return workers;
+}
+
 // Runs cell(k) once for every k below count: on the caller's thread, or for
-// many cells on as many workers as the machine has threads, the caller
-// among them. cell must not throw.
+// many cells on as many threads as the machine has, the caller among them.
+// cell must not throw.
 template <class Cell>
 void for_each_cell(std::size_t count, Cell cell)
 {
@@ -68,55 +84,76 @@ void for_each_cell(std::size_t count, Cell cell)
                 cell(k);
         }
     };
-    std::vector<std::thread> threads;
-    try {
-        for (std::size_t h = 0; h < helpers; ++h)
-            threads.emplace_back(work);
-    }
-    catch (const std::system_error&) {
-        // No more threads to be had: those started and the caller do it all.
-    }
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
+    if (helpers == 0)
+        work();
+    else
+        cell_workers().share(helpers, work);
+}
+
+// The answers of a call over many cells, one a cell, with the characters the
+// texts of each take when laid out (counted where the answer was made, so
+// that nobody reads all of them again).
+struct Answers {
+    OPER12 cells;
+    std::vector<std::size_t> characters;
+};
+
+// The characters of the answer's texts, its elements' for an array.
+inline std::size_t characters_of(const OPER12& answer)
+{
+    if (answer.xltype != xltypeMulti)
+        return lumo::layout::characters(answer);
+    std::size_t characters = 0;
+    for (std::size_t j = 0; j < answer.size(); ++j)
+        characters += lumo::layout::characters(answer[j]);
+    return characters;
 }
 
 namespace detail {
 
 // The answers laid out in one block of rows x columns, each answer taking
 // pieces elements in turn: an array's elements, or the answer itself, then
-// #N/A. The answers are given back on the workers too, so that no thread
-// gives back all of them.
-inline XLOPER12* laid_out(OPER12& answers, std::size_t rows, std::size_t columns, std::size_t pieces)
+// #N/A. Each worker gives back the answers it has laid out, so that no
+// thread gives back all of them.
+inline XLOPER12* laid_out(Answers& answers, std::size_t rows, std::size_t columns, std::size_t pieces)
 {
     static const OPER12 past_the_end(lumo::xlerr{xlerrNA});
-    auto piece = [&](std::size_t k) -> const XLOPER12& {
-        const OPER12& answer = answers[k / pieces];
-        const std::size_t j = k % pieces;
-        if (answer.xltype != xltypeMulti)
-            return j == 0 ? answer : past_the_end;
-        return j < answer.size() ? answer[j] : past_the_end;
-    };
-    XLOPER12* block = lumo::returned_array(rows, columns, piece, [](std::size_t count, auto work) {
-        for_each_cell(count, work);
+    std::vector<std::size_t>& offsets = answers.characters;
+    std::size_t characters = 0;
+    for (std::size_t& offset : offsets)
+        characters += std::exchange(offset, characters);
+    XLOPER12* block = lumo::layout::array_block(rows, columns, characters);
+    if (!block)
+        return lumo::layout::out_of_memory();
+    lumo::layout::xchar* texts = lumo::layout::texts(*block);
+    for_each_cell(answers.cells.size(), [&](std::size_t i) {
+        OPER12& answer = answers.cells[i];
+        lumo::layout::xchar* text = texts + offsets[i];
+        for (std::size_t j = 0; j < pieces; ++j) {
+            const XLOPER12& piece = answer.xltype == xltypeMulti ? (j < answer.size() ? answer[j] : past_the_end)
+                                    : j == 0                     ? answer
+                                                                 : past_the_end;
+            lumo::layout::place(*block, i * pieces + j, piece, text);
+            text += lumo::layout::characters(piece);
+        }
+        answer = OPER12();
     });
-    for_each_cell(answers.size(), [&](std::size_t i) { answers[i] = OPER12(); });
     return block;
 }
 
 }  // namespace detail
 
 // The cells' answers handed to Excel in their own shape.
-inline XLOPER12* handed_over(OPER12&& answers)
+inline XLOPER12* handed_over(Answers&& answers)
 {
-    return detail::laid_out(answers, answers.rows(), answers.columns(), 1);
+    return detail::laid_out(answers, answers.cells.rows(), answers.cells.columns(), 1);
 }
 
 // The cells' answers handed to Excel a row each, in order: an answer that is
 // an array along its row, #N/A past the end of a row shorter than width.
-inline XLOPER12* handed_over_as_rows(OPER12&& answers, std::size_t width)
+inline XLOPER12* handed_over_as_rows(Answers&& answers, std::size_t width)
 {
-    return detail::laid_out(answers, answers.size(), width, width);
+    return detail::laid_out(answers, answers.cells.size(), width, width);
 }
 
 }  // namespace regex

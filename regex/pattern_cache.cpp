@@ -120,9 +120,11 @@ std::size_t thread_cache()
 
 }  // namespace
 
-// The caches of one thread: one for each combination of the syntax bits.
+// The caches of one thread: one for each combination of the syntax bits. On
+// cache lines of their own, so that a thread taking its lock does not slow
+// down the threads whose caches lie next to it.
 template <class C>
-struct SyntaxCaches {
+struct alignas(64) SyntaxCaches {
     PatternCache<C> by_syntax[4] = {
         PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(0)),
         PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE)),

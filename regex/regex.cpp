@@ -107,32 +107,89 @@ bool any_array(const Values*... values)
     return ((values->xltype == xltypeMulti) || ...);
 }
 
-// A wide twin's answer for its values: over single values, cell(values...)
-// with its failure alerted; over arrays, one result a cell of the broadcast
-// extent, #N/A in a cell outside an argument, one alert for the call's
-// failures.
+// A wide twin's answer for single values: cell(values...), with its failure
+// alerted.
 template <class Cell, class Failure, class... Values>
-OPER12 over_cells(Cell cell, Failure failure, const Values*... values)
+OPER12 over_values(Cell cell, Failure failure, const Values*... values)
 {
-    if (!any_array(values...))
-        return answer_of([&] { return cell(*values...); }, failure, [] { report_failure(); });
-    const lumo::Extent extent = lumo::broadcast({lumo::extent(*values)...});
-    OPER12 answers(extent.rows, extent.columns);
+    return answer_of([&] { return cell(*values...); }, failure, [] { report_failure(); });
+}
+
+// Every cell of a wide twin's call over arrays, store(k, answer) given each
+// cell's answer on the worker that made it: #N/A in a cell outside an
+// argument; one alert for the call's failures.
+template <class Store, class Cell, class Failure, class... Values>
+void over_cells(const lumo::Extent& extent, Store store, Cell cell, Failure failure, const Values*... values)
+{
     regex::Failures failures;
     regex::for_each_cell(extent.cells(), [&](std::size_t k) {
         const std::size_t row = k / extent.columns;
         const std::size_t column = k % extent.columns;
         auto elements = std::make_tuple(lumo::element(*values, row, column)...);
-        if (std::apply([](const auto*... e) { return ((e == nullptr) || ...); }, elements)) {
-            answers[k] = OPER12(lumo::xlerr{xlerrNA});
-            return;
-        }
-        answers[k] = answer_of([&] { return std::apply([&](const auto*... e) { return cell(*e...); }, elements); },
-                               failure, [&] { note_failure(failures); });
+        if (std::apply([](const auto*... e) { return ((e == nullptr) || ...); }, elements))
+            store(k, OPER12(lumo::xlerr{xlerrNA}));
+        else
+            store(k, answer_of([&] { return std::apply([&](const auto*... e) { return cell(*e...); }, elements); },
+                               failure, [&] { note_failure(failures); }));
     });
     if (const std::string alert = failures.alert(); !alert.empty())
         lumo_alert_error(alert.c_str());
+}
+
+template <class... Values>
+lumo::Extent broadcast(const Values*... values)
+{
+    return lumo::broadcast({lumo::extent(*values)...});
+}
+
+// A wide twin's answers over arrays, one a cell of the broadcast extent.
+template <class Cell, class Failure, class... Values>
+regex::Answers answers_over_cells(Cell cell, Failure failure, const Values*... values)
+{
+    const lumo::Extent extent = broadcast(values...);
+    regex::Answers answers{OPER12(extent.rows, extent.columns), std::vector<std::size_t>(extent.cells())};
+    auto store = [&](std::size_t k, OPER12&& answer) {
+        answers.characters[k] = regex::characters_of(answer);
+        answers.cells[k] = std::move(answer);
+    };
+    over_cells(extent, store, cell, failure, values...);
     return answers;
+}
+
+// A wide twin's answer handed to Excel: over single values, cell's; over
+// arrays, one a cell, laid out on the workers.
+template <class Cell, class Failure, class... Values>
+XLOPER12* handed_over(Cell cell, Failure failure, const Values*... values)
+{
+    if (!any_array(values...))
+        return lumo::returned(over_values(cell, failure, values...));
+    return regex::handed_over(answers_over_cells(cell, failure, values...));
+}
+
+// The same for a cell that never answers a text (a logical value or an
+// error): each answer goes straight into its place in the block, with
+// nothing to measure or give back.
+template <class Cell, class Failure, class... Values>
+XLOPER12* placed(Cell cell, Failure failure, const Values*... values)
+{
+    if (!any_array(values...))
+        return lumo::returned(over_values(cell, failure, values...));
+    const lumo::Extent extent = broadcast(values...);
+    XLOPER12* block = lumo::layout::array_block(extent.rows, extent.columns, 0);
+    if (!block)
+        return lumo::layout::out_of_memory();
+    auto store = [&](std::size_t k, OPER12&& answer) {
+        lumo::layout::place(*block, k, lumo::layout::characters(answer) == 0 ? answer : OPER12(lumo::xlerr{xlerrValue}),
+                            nullptr);
+    };
+    try {
+        over_cells(extent, store, cell, failure, values...);
+    }
+    catch (...) {
+        xlAutoFree12(block);
+        throw;
+    }
+    return block;
 }
 
 // A wide twin's answer handed to Excel: what answer() hands over; when it
@@ -149,13 +206,6 @@ XLOPER12* wide_answer(Answer answer, Failure failure) noexcept
         },
         failure, [] { report_failure(); });
     return handed ? handed : lumo::returned(value);
-}
-
-// An answer handed to Excel, an array of many cells' answers laid out on the
-// workers.
-XLOPER12* handed_over(OPER12&& answer)
-{
-    return answer.xltype == xltypeMulti ? regex::handed_over(std::move(answer)) : lumo::returned(answer);
 }
 
 template <class Text>
@@ -292,8 +342,7 @@ OPER12 match_cell(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER
 extern "C" XLOPER12* LUMO_STDCALL lumo_regex_match12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags)
 {
     auto failure = [] { return OPER12(false); };
-    return wide_answer([&] { return handed_over(over_cells(match_cell, failure, subject, pattern, flags)); },
-                       failure);
+    return wide_answer([&] { return placed(match_cell, failure, subject, pattern, flags); }, failure);
 }
 
 namespace {
@@ -360,8 +409,8 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_replace12(XLOPER12* subject, XLOPER
                                                        XLOPER12* flags)
 {
     auto failure = [] { return OPER12(u""); };
-    return wide_answer(
-        [&] { return handed_over(over_cells(replace_cell, failure, subject, pattern, format, flags)); }, failure);
+    return wide_answer([&] { return handed_over(replace_cell, failure, subject, pattern, format, flags); },
+                       failure);
 }
 
 namespace {
@@ -444,18 +493,16 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER1
     auto failure = [] { return OPER12(lumo::xlerr{xlerrNA}); };
     return wide_answer(
         [&] {
-            if (asks_every_match(*flags) && lumo::broadcast({lumo::extent(*subject), lumo::extent(*pattern),
-                                                             lumo::extent(*flags)})
-                                                    .cells() > 1)
+            if (asks_every_match(*flags) && broadcast(subject, pattern, flags).cells() > 1)
                 return lumo::returned(OPER12(lumo::xlerr{xlerrValue}));
-            OPER12 answers = over_cells(search_cell, failure, subject, pattern, flags);
             if (!any_array(subject, pattern, flags))
-                return lumo::returned(answers);
+                return lumo::returned(over_values(search_cell, failure, subject, pattern, flags));
+            regex::Answers answers = answers_over_cells(search_cell, failure, subject, pattern, flags);
             // One subject's search is a column of groups, as over a single value.
-            if (answers.size() == 1)
-                return handed_over(OPER12(std::move(answers[0])));
-            regex::ensure_rows<XLOPER12>(answers.size());
-            return regex::handed_over_as_rows(std::move(answers), widest(answers));
+            if (answers.cells.size() == 1)
+                return lumo::returned(answers.cells[0]);
+            regex::ensure_rows<XLOPER12>(answers.cells.size());
+            return regex::handed_over_as_rows(std::move(answers), widest(answers.cells));
         },
         failure);
 }

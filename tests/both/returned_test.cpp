@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,37 +75,49 @@ TEST(Returned, LogicalValuesAndErrorsAreConstantsNobodyGivesBack)
     EXPECT_EQ(lumo::returned(OPER12(lumo::xlerr{xlerrNull}))->val.err, xlerrNull);
 }
 
-// An array written on several threads at once, as the cells of a call over a
-// column are: each element where it belongs, whichever thread wrote it.
-TEST(Returned, AnArrayIsMeasuredAndWrittenOnManyThreads)
+// An array laid out on several threads at once, as the cells of a call over
+// a column are: each element where it belongs, whichever thread placed it.
+TEST(Returned, AnArrayIsLaidOutOnManyThreads)
 {
     constexpr std::size_t rows = 3000;
     std::vector<OPER12> elements;
+    std::vector<std::size_t> offsets;
+    std::size_t characters = 0;
     for (std::size_t k = 0; k < rows * 2; ++k) {
         const std::string text = std::string(k % 7, 'x') + std::to_string(k);
         elements.push_back(k % 5 == 0 ? OPER12(static_cast<double>(k)) : OPER12(std::string_view(text)));
+        offsets.push_back(characters);
+        characters += lumo::layout::characters(elements.back());
     }
-    auto on_four_threads = [](std::size_t count, auto work) {
-        std::vector<std::thread> threads;
-        for (std::size_t t = 0; t < 4; ++t) {
-            threads.emplace_back([&, t] {
-                for (std::size_t k = t; k < count; k += 4)
-                    work(k);
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-    };
-    XLOPER12* array = lumo::returned_array(
-        rows, 2, [&](std::size_t k) -> const XLOPER12& { return elements[k]; }, on_four_threads);
+    XLOPER12* array = lumo::layout::array_block(rows, 2, characters);
+    ASSERT_NE(array, nullptr);
+    lumo::layout::xchar* texts = lumo::layout::texts(*array);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t k = t; k < elements.size(); k += 4)
+                lumo::layout::place(*array, k, elements[k], texts + offsets[k]);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
     ASSERT_EQ(array->xltype, xltypeMulti | xlbitDLLFree);
     ASSERT_EQ(array->val.array.rows, static_cast<int>(rows));
     ASSERT_EQ(array->val.array.columns, 2);
+    EXPECT_TRUE(texts_in_block(*array, elements.size(), characters));
     std::size_t differing = 0;
     for (std::size_t k = 0; k < elements.size(); ++k)
         differing += answer_text(array->val.array.lparray[k]) != answer_text(elements[k]);
     EXPECT_EQ(differing, 0u);
     xlAutoFree12(array);
+}
+
+TEST(Returned, AnArrayWhoseSizeWouldWrapHasNoBlock)
+{
+    const std::size_t most = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(lumo::layout::array_block(most / 2, 3, 0), nullptr);
+    EXPECT_EQ(lumo::layout::array_block(1, most / sizeof(XLOPER12), 0), nullptr);
+    EXPECT_EQ(lumo::layout::array_block(1, 1, most / 2), nullptr);
 }
 
 }  // namespace
