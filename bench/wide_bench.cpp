@@ -157,14 +157,14 @@ void length()
     }
 }
 
-// The least time of five runs of per_cell over the cells on count threads,
-// each a slice. The threads start together once all of them exist, so that
+// The least time of several runs of per_cell over the cells on count
+// threads, each a slice. The threads start together once all of them exist, so that
 // starting threads is not timed; the time is until the last one ends.
 template <class PerCell>
-double on_threads(unsigned count, std::size_t cells, PerCell per_cell)
+double on_threads(unsigned count, std::size_t cells, PerCell per_cell, int repetitions = 5)
 {
     double best = 1e30;
-    for (int repetition = 0; repetition < 5; ++repetition) {
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
         std::atomic<unsigned> ready{0};
         std::atomic<bool> go{false};
         std::vector<std::thread> workers;
@@ -217,8 +217,8 @@ void array()
             xlAutoFree12(twin(const_cast<OPER12*>(&cells[i]), &pattern, &flags));
         };
         const double single = on_threads(1, cells.size(), single_call);
-        const double on_all = on_threads(all, cells.size(), single_call);
-        const double one_call = least_seconds(5, [&] { xlAutoFree12(twin(&column, &pattern, &flags)); });
+        const double on_all = on_threads(all, cells.size(), single_call, 20);
+        const double one_call = least_seconds(20, [&] { xlAutoFree12(twin(&column, &pattern, &flags)); });
         const std::string threaded = "single calls, " + std::to_string(all) + " threads";
         for (auto [how, seconds] : {std::pair<std::string, double>{"single calls, 1 thread", single},
                                     std::pair<std::string, double>{threaded, on_all},

@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <deque>
+#include <memory>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -67,11 +70,12 @@ inline lumo::LargeStacks& cell_workers()
     return workers;
 }
 
-// Runs cell(k) once for every k below count: on the caller's thread, or for
-// many cells on as many threads as the machine has, the caller among them.
-// cell must not throw.
-template <class Cell>
-void for_each_cell(std::size_t count, Cell cell)
+// Runs cell(context, k) once for every k below count: on the caller's
+// thread, or for many cells on as many threads as the machine has, the caller
+// among them; each thread first makes its own context with begin(). Neither
+// may throw.
+template <class Begin, class Cell>
+void for_each_cell(std::size_t count, Begin begin, Cell cell)
 {
     const std::size_t helpers =
         count < shared_out_cells
@@ -79,9 +83,10 @@ void for_each_cell(std::size_t count, Cell cell)
             : std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), count / 1024)) - 1;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
+        auto&& context = begin();
         for (std::size_t first; (first = next.fetch_add(cells_taken)) < count;) {
             for (std::size_t k = first; k < std::min(count, first + cells_taken); ++k)
-                cell(k);
+                cell(context, k);
         }
     };
     if (helpers == 0)
@@ -90,70 +95,156 @@ void for_each_cell(std::size_t count, Cell cell)
         cell_workers().share(helpers, work);
 }
 
-// The answers of a call over many cells, one a cell, with the characters the
-// texts of each take when laid out (counted where the answer was made, so
-// that nobody reads all of them again).
-struct Answers {
-    OPER12 cells;
-    std::vector<std::size_t> characters;
-};
-
-// The characters of the answer's texts, its elements' for an array.
-inline std::size_t characters_of(const OPER12& answer)
+template <class Cell>
+void for_each_cell(std::size_t count, Cell cell)
 {
-    if (answer.xltype != xltypeMulti)
-        return lumo::layout::characters(answer);
-    std::size_t characters = 0;
-    for (std::size_t j = 0; j < answer.size(); ++j)
-        characters += lumo::layout::characters(answer[j]);
-    return characters;
+    for_each_cell(count, [] { return 0; }, [&](int, std::size_t k) { cell(k); });
 }
 
-namespace detail {
+// The answers of a call over many cells, one a cell. Each worker keeps the
+// answers it makes in buffers of its own and gives back at once, on its own
+// thread, the blocks it allocated to make them; the texts are copied once
+// more, into the result.
+class Answers {
+public:
+    // What one worker keeps: the elements of its answers, and the characters
+    // of their texts, each text's count first.
+    struct Kept {
+        struct Piece {
+            XLOPER12 value;
+            std::size_t text;
+        };
+        std::vector<Piece> pieces;
+        std::vector<lumo::layout::xchar> characters;
+    };
+
+    // Where an answer is kept, how many elements it has (one for an answer
+    // that is no array) and the characters their texts take. Left unset
+    // until its worker keeps it, so that the workers, not the caller, touch
+    // the memory first.
+    struct Answer {
+        const Kept* kept;
+        std::size_t first;
+        std::size_t count;
+        std::size_t characters;
+        bool array;
+    };
+
+    Answers(std::size_t rows, std::size_t columns)
+        : rows_(rows), columns_(columns), size_(rows * columns), answers_(new Answer[size_])
+    {
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+
+    std::size_t rows() const { return rows_; }
+    std::size_t columns() const { return columns_; }
+    std::size_t size() const { return size_; }
+    const Answer& operator[](std::size_t k) const { return answers_[k]; }
+
+    // The buffers of the calling worker, made when it begins.
+    Kept& begin()
+    {
+        std::lock_guard lock(lock_);
+        return kept_.emplace_back();
+    }
+
+    // Keeps the answer of cell k in the worker's buffers. Never throws: an
+    // answer there is no room for is kept as #NUM!.
+    void keep(Kept& kept, std::size_t k, const OPER12& answer) noexcept
+    {
+        Answer& kept_answer = answers_[k];
+        kept_answer = Answer{&kept, kept.pieces.size(), answer.size(), 0, answer.xltype == xltypeMulti};
+        try {
+            for (std::size_t j = 0; j < answer.size(); ++j)
+                kept_answer.characters += keep_piece(kept, answer.xltype == xltypeMulti ? answer[j] : answer);
+        }
+        catch (const std::bad_alloc&) {
+            kept.pieces.resize(kept_answer.first);
+            kept_answer = Answer{nullptr, 0, 1, 0, false};
+        }
+    }
+
+    // Element j of answer k, #N/A past its end.
+    XLOPER12 piece(std::size_t k, std::size_t j) const
+    {
+        static const XLOPER12 past_the_end = OPER12(lumo::xlerr{xlerrNA});
+        static const XLOPER12 no_room = OPER12(lumo::xlerr{xlerrNum});
+        const Answer& answer = answers_[k];
+        if (j >= answer.count)
+            return past_the_end;
+        if (!answer.kept)
+            return no_room;
+        const Kept::Piece& piece = answer.kept->pieces[answer.first + j];
+        XLOPER12 value = piece.value;
+        if (value.xltype == xltypeStr)
+            value.val.str = const_cast<lumo::layout::xchar*>(answer.kept->characters.data() + piece.text);
+        return value;
+    }
+
+private:
+    static std::size_t keep_piece(Kept& kept, const XLOPER12& value)
+    {
+        kept.pieces.push_back({value, kept.characters.size()});
+        if (value.xltype != xltypeStr)
+            return 0;
+        const std::size_t characters = lumo::layout::characters(value);
+        kept.characters.insert(kept.characters.end(), value.val.str, value.val.str + characters);
+        return characters;
+    }
+
+    std::size_t rows_;
+    std::size_t columns_;
+    std::size_t size_;
+    std::unique_ptr<Answer[]> answers_;
+    std::mutex lock_;
+    std::deque<Kept> kept_;
+};
 
 // The answers laid out in one block of rows x columns, each answer taking
-// pieces elements in turn: an array's elements, or the answer itself, then
-// #N/A. Each worker gives back the answers it has laid out, so that no
-// thread gives back all of them.
-inline XLOPER12* laid_out(Answers& answers, std::size_t rows, std::size_t columns, std::size_t pieces)
+// pieces elements in turn.
+inline XLOPER12* laid_out(const Answers& answers, std::size_t rows, std::size_t columns, std::size_t pieces)
 {
-    static const OPER12 past_the_end(lumo::xlerr{xlerrNA});
-    std::vector<std::size_t>& offsets = answers.characters;
+    std::vector<std::size_t> offsets(answers.size());
     std::size_t characters = 0;
-    for (std::size_t& offset : offsets)
-        characters += std::exchange(offset, characters);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        offsets[i] = characters;
+        characters += answers[i].characters;
+    }
     XLOPER12* block = lumo::layout::array_block(rows, columns, characters);
     if (!block)
         return lumo::layout::out_of_memory();
     lumo::layout::xchar* texts = lumo::layout::texts(*block);
-    for_each_cell(answers.cells.size(), [&](std::size_t i) {
-        OPER12& answer = answers.cells[i];
+    for_each_cell(answers.size(), [&](std::size_t i) {
         lumo::layout::xchar* text = texts + offsets[i];
         for (std::size_t j = 0; j < pieces; ++j) {
-            const XLOPER12& piece = answer.xltype == xltypeMulti ? (j < answer.size() ? answer[j] : past_the_end)
-                                    : j == 0                     ? answer
-                                                                 : past_the_end;
+            const XLOPER12 piece = answers.piece(i, j);
             lumo::layout::place(*block, i * pieces + j, piece, text);
             text += lumo::layout::characters(piece);
         }
-        answer = OPER12();
     });
     return block;
 }
 
-}  // namespace detail
-
 // The cells' answers handed to Excel in their own shape.
-inline XLOPER12* handed_over(Answers&& answers)
+inline XLOPER12* handed_over(const Answers& answers)
 {
-    return detail::laid_out(answers, answers.cells.rows(), answers.cells.columns(), 1);
+    return laid_out(answers, answers.rows(), answers.columns(), 1);
 }
 
 // The cells' answers handed to Excel a row each, in order: an answer that is
 // an array along its row, #N/A past the end of a row shorter than width.
-inline XLOPER12* handed_over_as_rows(Answers&& answers, std::size_t width)
+inline XLOPER12* handed_over_as_rows(const Answers& answers, std::size_t width)
 {
-    return detail::laid_out(answers, answers.cells.size(), width, width);
+    return laid_out(answers, answers.size(), width, width);
+}
+
+// The one answer handed to Excel as it is: a column for an array.
+inline XLOPER12* handed_over_alone(const Answers& answers)
+{
+    if (!answers[0].array)
+        return lumo::returned(answers.piece(0, 0));
+    return laid_out(answers, answers[0].count, 1, answers[0].count);
 }
 
 }  // namespace regex

@@ -115,22 +115,25 @@ OPER12 over_values(Cell cell, Failure failure, const Values*... values)
     return answer_of([&] { return cell(*values...); }, failure, [] { report_failure(); });
 }
 
-// Every cell of a wide twin's call over arrays, store(k, answer) given each
-// cell's answer on the worker that made it: #N/A in a cell outside an
-// argument; one alert for the call's failures.
-template <class Store, class Cell, class Failure, class... Values>
-void over_cells(const lumo::Extent& extent, Store store, Cell cell, Failure failure, const Values*... values)
+// Every cell of a wide twin's call over arrays, each worker beginning with
+// its context = begin() and giving store(context, k, answer) the answer of
+// every cell k it takes: #N/A in a cell outside an argument. One alert for
+// the call's failures.
+template <class Begin, class Store, class Cell, class Failure, class... Values>
+void over_cells(const lumo::Extent& extent, Begin begin, Store store, Cell cell, Failure failure,
+                const Values*... values)
 {
     regex::Failures failures;
-    regex::for_each_cell(extent.cells(), [&](std::size_t k) {
+    regex::for_each_cell(extent.cells(), begin, [&](auto& context, std::size_t k) {
         const std::size_t row = k / extent.columns;
         const std::size_t column = k % extent.columns;
         auto elements = std::make_tuple(lumo::element(*values, row, column)...);
         if (std::apply([](const auto*... e) { return ((e == nullptr) || ...); }, elements))
-            store(k, OPER12(lumo::xlerr{xlerrNA}));
+            store(context, k, OPER12(lumo::xlerr{xlerrNA}));
         else
-            store(k, answer_of([&] { return std::apply([&](const auto*... e) { return cell(*e...); }, elements); },
-                               failure, [&] { note_failure(failures); }));
+            store(context, k,
+                  answer_of([&] { return std::apply([&](const auto*... e) { return cell(*e...); }, elements); },
+                            failure, [&] { note_failure(failures); }));
     });
     if (const std::string alert = failures.alert(); !alert.empty())
         lumo_alert_error(alert.c_str());
@@ -144,16 +147,12 @@ lumo::Extent broadcast(const Values*... values)
 
 // A wide twin's answers over arrays, one a cell of the broadcast extent.
 template <class Cell, class Failure, class... Values>
-regex::Answers answers_over_cells(Cell cell, Failure failure, const Values*... values)
+void answer_cells(regex::Answers& answers, Cell cell, Failure failure, const Values*... values)
 {
-    const lumo::Extent extent = broadcast(values...);
-    regex::Answers answers{OPER12(extent.rows, extent.columns), std::vector<std::size_t>(extent.cells())};
-    auto store = [&](std::size_t k, OPER12&& answer) {
-        answers.characters[k] = regex::characters_of(answer);
-        answers.cells[k] = std::move(answer);
-    };
-    over_cells(extent, store, cell, failure, values...);
-    return answers;
+    over_cells(
+        broadcast(values...), [&]() -> regex::Answers::Kept& { return answers.begin(); },
+        [&](regex::Answers::Kept& kept, std::size_t k, const OPER12& answer) { answers.keep(kept, k, answer); }, cell,
+        failure, values...);
 }
 
 // A wide twin's answer handed to Excel: over single values, cell's; over
@@ -163,12 +162,15 @@ XLOPER12* handed_over(Cell cell, Failure failure, const Values*... values)
 {
     if (!any_array(values...))
         return lumo::returned(over_values(cell, failure, values...));
-    return regex::handed_over(answers_over_cells(cell, failure, values...));
+    const lumo::Extent extent = broadcast(values...);
+    regex::Answers answers(extent.rows, extent.columns);
+    answer_cells(answers, cell, failure, values...);
+    return regex::handed_over(answers);
 }
 
 // The same for a cell that never answers a text (a logical value or an
 // error): each answer goes straight into its place in the block, with
-// nothing to measure or give back.
+// nothing to keep.
 template <class Cell, class Failure, class... Values>
 XLOPER12* placed(Cell cell, Failure failure, const Values*... values)
 {
@@ -178,12 +180,12 @@ XLOPER12* placed(Cell cell, Failure failure, const Values*... values)
     XLOPER12* block = lumo::layout::array_block(extent.rows, extent.columns, 0);
     if (!block)
         return lumo::layout::out_of_memory();
-    auto store = [&](std::size_t k, OPER12&& answer) {
+    auto store = [&](int, std::size_t k, const OPER12& answer) {
         lumo::layout::place(*block, k, lumo::layout::characters(answer) == 0 ? answer : OPER12(lumo::xlerr{xlerrValue}),
                             nullptr);
     };
     try {
-        over_cells(extent, store, cell, failure, values...);
+        over_cells(extent, [] { return 0; }, store, cell, failure, values...);
     }
     catch (...) {
         xlAutoFree12(block);
@@ -470,11 +472,11 @@ bool asks_every_match(const XLOPER12& flags)
 
 // The most elements of any of the answers, one for an answer that is no
 // array.
-std::size_t widest(const OPER12& answers)
+std::size_t widest(const regex::Answers& answers)
 {
     std::size_t width = 1;
     for (std::size_t k = 0; k < answers.size(); ++k)
-        width = std::max(width, answers[k].size());
+        width = std::max(width, answers[k].count);
     return width;
 }
 
@@ -497,12 +499,14 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER1
                 return lumo::returned(OPER12(lumo::xlerr{xlerrValue}));
             if (!any_array(subject, pattern, flags))
                 return lumo::returned(over_values(search_cell, failure, subject, pattern, flags));
-            regex::Answers answers = answers_over_cells(search_cell, failure, subject, pattern, flags);
+            const lumo::Extent extent = broadcast(subject, pattern, flags);
+            regex::Answers answers(extent.rows, extent.columns);
+            answer_cells(answers, search_cell, failure, subject, pattern, flags);
             // One subject's search is a column of groups, as over a single value.
-            if (answers.cells.size() == 1)
-                return lumo::returned(answers.cells[0]);
-            regex::ensure_rows<XLOPER12>(answers.cells.size());
-            return regex::handed_over_as_rows(std::move(answers), widest(answers.cells));
+            if (answers.size() == 1)
+                return regex::handed_over_alone(answers);
+            regex::ensure_rows<XLOPER12>(answers.size());
+            return regex::handed_over_as_rows(answers, widest(answers));
         },
         failure);
 }
