@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
-#include <deque>
 #include <memory>
 #include <new>
 #include <thread>
@@ -70,6 +69,14 @@ inline lumo::LargeStacks& cell_workers()
     return workers;
 }
 
+// The threads that share count cells, the caller among them.
+inline std::size_t sharing_threads(std::size_t count)
+{
+    if (count < shared_out_cells)
+        return 1;
+    return std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), count / 1024));
+}
+
 // Runs cell(context, k) once for every k below count: on the caller's
 // thread, or for many cells on as many threads as the machine has, the caller
 // among them; each thread first makes its own context with begin(). Neither
@@ -77,10 +84,7 @@ inline lumo::LargeStacks& cell_workers()
 template <class Begin, class Cell>
 void for_each_cell(std::size_t count, Begin begin, Cell cell)
 {
-    const std::size_t helpers =
-        count < shared_out_cells
-            ? 0
-            : std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), count / 1024)) - 1;
+    const std::size_t helpers = sharing_threads(count) - 1;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         auto&& context = begin();
@@ -130,8 +134,10 @@ public:
         bool array;
     };
 
+    // Ready for the workers that share rows x columns cells.
     Answers(std::size_t rows, std::size_t columns)
-        : rows_(rows), columns_(columns), size_(rows * columns), answers_(new Answer[size_])
+        : rows_(rows), columns_(columns), size_(rows * columns), answers_(new Answer[size_]),
+          kept_(sharing_threads(size_))
     {
     }
     Answers(const Answers&) = delete;
@@ -142,12 +148,8 @@ public:
     std::size_t size() const { return size_; }
     const Answer& operator[](std::size_t k) const { return answers_[k]; }
 
-    // The buffers of the calling worker, made when it begins.
-    Kept& begin()
-    {
-        std::lock_guard lock(lock_);
-        return kept_.emplace_back();
-    }
+    // The buffers of the calling worker, as it begins.
+    Kept& begin() noexcept { return kept_[begun_.fetch_add(1)]; }
 
     // Keeps the answer of cell k in the worker's buffers. Never throws: an
     // answer there is no room for is kept as #NUM!.
@@ -197,8 +199,8 @@ private:
     std::size_t columns_;
     std::size_t size_;
     std::unique_ptr<Answer[]> answers_;
-    std::mutex lock_;
-    std::deque<Kept> kept_;
+    std::vector<Kept> kept_;
+    std::atomic<std::size_t> begun_{0};
 };
 
 // The answers laid out in one block of rows x columns, each answer taking

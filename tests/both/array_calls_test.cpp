@@ -57,6 +57,28 @@ TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
                          matched->val.array.lparray[i].val.err == xlerrNA;
     xlAutoFree12(matched);
     EXPECT_EQ(not_available, subjects.size() - 4);
+
+    // A search a row each: the groups along the row, or the cell's single
+    // answer (#NULL! where nothing matched, as in the Unicode cells since \w
+    // is ASCII; #N/A where it failed) and #N/A after it.
+    OPER12 groups(u"(\\w+)=(\\w+)");
+    XLOPER12* searched = lumo_regex_search12(&column, &groups, &flags);
+    ASSERT_EQ(searched->xltype, xltypeMulti | xlbitDLLFree);
+    ASSERT_EQ(searched->val.array.rows, static_cast<int>(subjects.size()));
+    ASSERT_EQ(searched->val.array.columns, 2);
+    const std::u16string array_type = answer_text(OPER12(1, 1)).substr(0, 1);
+    const std::u16string past_the_end = answer_text(OPER12(lumo::xlerr{xlerrNA}));
+    differing = 0;
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        OPER12 alone(subjects[i].c_str());
+        const std::u16string expected = taken(lumo_regex_search12(&alone, &groups, &flags));
+        const std::u16string row = u"|" + answer_text(searched->val.array.lparray[2 * i]) + u"|" +
+                                   answer_text(searched->val.array.lparray[2 * i + 1]);
+        differing += expected.starts_with(array_type) ? array_type + row != expected
+                                                      : row != u"|" + expected + u"|" + past_the_end;
+    }
+    xlAutoFree12(searched);
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
