@@ -123,13 +123,15 @@ public:
     };
 
     // Where an answer is kept, how many elements it has (one for an answer
-    // that is no array) and the characters their texts take. Left unset
+    // that is no array) in how many columns, and the characters their texts
+    // take. Left unset
     // until its worker keeps it, so that the workers, not the caller, touch
     // the memory first.
     struct Answer {
         const Kept* kept;
         std::size_t first;
         std::size_t count;
+        std::size_t columns;
         std::size_t characters;
         bool array;
     };
@@ -156,14 +158,15 @@ public:
     void keep(Kept& kept, std::size_t k, const OPER12& answer) noexcept
     {
         Answer& kept_answer = answers_[k];
-        kept_answer = Answer{&kept, kept.pieces.size(), answer.size(), 0, answer.xltype == xltypeMulti};
+        kept_answer =
+            Answer{&kept, kept.pieces.size(), answer.size(), answer.columns(), 0, answer.xltype == xltypeMulti};
         try {
             for (std::size_t j = 0; j < answer.size(); ++j)
                 kept_answer.characters += keep_piece(kept, answer.xltype == xltypeMulti ? answer[j] : answer);
         }
         catch (const std::bad_alloc&) {
             kept.pieces.resize(kept_answer.first);
-            kept_answer = Answer{nullptr, 0, 1, 0, false};
+            kept_answer = Answer{nullptr, 0, 1, 1, 0, false};
         }
     }
 
@@ -241,12 +244,13 @@ inline XLOPER12* handed_over_as_rows(const Answers& answers, std::size_t width)
     return laid_out(answers, answers.size(), width, width);
 }
 
-// The one answer handed to Excel as it is: a column for an array.
+// The one answer handed to Excel as it is.
 inline XLOPER12* handed_over_alone(const Answers& answers)
 {
-    if (!answers[0].array)
+    const Answers::Answer& answer = answers[0];
+    if (!answer.array || answer.count == 0)
         return lumo::returned(answers.piece(0, 0));
-    return laid_out(answers, answers[0].count, 1, answers[0].count);
+    return laid_out(answers, answer.count / answer.columns, answer.columns, answer.count);
 }
 
 }  // namespace regex

@@ -325,6 +325,8 @@ TEST_F(WideTwins, EveryMatchIsForOneSubject)
     const OPER12 all(static_cast<double>(regex::REGEX_SEARCH_ALL));
     EXPECT_EQ(search(OPER12(u"a1 b2"), OPER12(u"(\\w)(\\d)"), all), "{'a','1';'b','2'}");
     EXPECT_EQ(search(column({OPER12(u"a1 b2")}), OPER12(u"\\d"), all), "{'1';'2'}") << "one subject in an array";
+    EXPECT_EQ(search(column({OPER12(u"a1 b2")}), OPER12(u"(\\w)(\\d)"), all), "{'a','1';'b','2'}")
+        << "one subject in an array, rows of groups";
     EXPECT_EQ(search(column({OPER12(u"a1"), OPER12(u"b2")}), OPER12(u"\\d"), all), "#VALUE!")
         << "one result a subject cannot hold many matches";
     EXPECT_EQ(search(OPER12(u"a1"), column({OPER12(u"\\d"), OPER12(u"\\w")}), row({OPER12(0.0), all})), "#VALUE!");
