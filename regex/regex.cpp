@@ -145,12 +145,13 @@ lumo::Extent broadcast(const Values*... values)
     return lumo::broadcast({lumo::extent(*values)...});
 }
 
-// A wide twin's answers over arrays, one a cell of the broadcast extent.
+// A wide twin's answers over arrays, one a cell of the extent the answers
+// have, the broadcast extent of the values.
 template <class Cell, class Failure, class... Values>
 void answer_cells(regex::Answers& answers, Cell cell, Failure failure, const Values*... values)
 {
     over_cells(
-        broadcast(values...), [&]() -> regex::Answers::Kept& { return answers.begin(); },
+        lumo::Extent{answers.rows(), answers.columns()}, [&]() -> regex::Answers::Kept& { return answers.begin(); },
         [&](regex::Answers::Kept& kept, std::size_t k, const OPER12& answer) { answers.keep(kept, k, answer); }, cell,
         failure, values...);
 }
@@ -502,7 +503,7 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER1
             const lumo::Extent extent = broadcast(subject, pattern, flags);
             regex::Answers answers(extent.rows, extent.columns);
             answer_cells(answers, search_cell, failure, subject, pattern, flags);
-            // One subject's search is a column of groups, as over a single value.
+            // One subject's search keeps the shape it has over a single value.
             if (answers.size() == 1)
                 return regex::handed_over_alone(answers);
             regex::ensure_rows<XLOPER12>(answers.size());
