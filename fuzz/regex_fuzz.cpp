@@ -5,7 +5,7 @@
 // budget drawn from the input, so that the budget runs out at arbitrary
 // points inside the facility, and then through the exported procedures of
 // both widths (cache, budget, argument reading, results, alerts through the
-// fake platform).
+// fake platform), the wide ones also over a column of the subject's lines.
 // The exports spend the add-in's own budget of 10 million steps, which takes
 // the instrumented build seconds, so they run only on the inputs whose
 // operations all finished within the small budget: they spend no more there.
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lumo/alert.h"
 #include "lumo/alert_level.h"
@@ -88,6 +89,61 @@ void through_wide_exports(const Input& in, const std::wstring& pattern, const st
     give_back(lumo_regex_search12(&s, &p, &f));
 }
 
+// Whether two wide answers hold the same value, whoever is to give them back.
+bool same(XLOPER12 a, XLOPER12 b)
+{
+    a.xltype &= ~xlbitDLLFree;
+    b.xltype &= ~xlbitDLLFree;
+    if (a.xltype != b.xltype)
+        return false;
+    switch (a.xltype) {
+    case xltypeStr:
+        return lumo::text_view(a) == lumo::text_view(b);
+    case xltypeBool:
+        return a.val.xbool == b.val.xbool;
+    case xltypeErr:
+        return a.val.err == b.val.err;
+    default:
+        return true;
+    }
+}
+
+// The subject's lines as a column: every cell of a call over it answers what
+// the call over the cell alone answers.
+void through_wide_arrays(const Input& in, const std::wstring& pattern, const std::wstring& subject,
+                         const std::wstring& format)
+{
+    std::vector<std::u16string> lines(1);
+    for (wchar_t c : subject) {
+        if (c == L'\n' && lines.size() < 8)
+            lines.emplace_back();
+        else
+            lines.back() += static_cast<char16_t>(c);
+    }
+    OPER12 column(lines.size(), 1);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        column[i] = lines[i].c_str();
+    OPER12 p(std::u16string(pattern.begin(), pattern.end()).c_str());
+    OPER12 r(std::u16string(format.begin(), format.end()).c_str());
+    OPER12 f(static_cast<double>(in.flags));
+    XLOPER12* matched = lumo_regex_match12(&column, &p, &f);
+    XLOPER12* replaced = lumo_regex_replace12(&column, &p, &r, &f);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        OPER12 cell(lines[i].c_str());
+        XLOPER12* alone = lumo_regex_match12(&cell, &p, &f);
+        if (matched->xltype == (xltypeMulti | xlbitDLLFree) && !same(matched->val.array.lparray[i], *alone))
+            __builtin_trap();
+        give_back(alone);
+        alone = lumo_regex_replace12(&cell, &p, &r, &f);
+        if (replaced->xltype == (xltypeMulti | xlbitDLLFree) && !same(replaced->val.array.lparray[i], *alone))
+            __builtin_trap();
+        give_back(alone);
+    }
+    give_back(matched);
+    give_back(replaced);
+    give_back(lumo_regex_search12(&column, &p, &f));
+}
+
 // Whether the operation finished within the input's budget.
 template <class Operation>
 bool under_small_budget(const Input& in, Operation operation)
@@ -157,8 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring pattern = wide(in.pattern);
     const std::wstring subject = wide(in.subject);
     const std::wstring format = wide(in.format);
-    if (through_operations(in, pattern, subject, format))
+    if (through_operations(in, pattern, subject, format)) {
         through_wide_exports(in, pattern, subject, format);
+        through_wide_arrays(in, pattern, subject, format);
+    }
     if (through_operations(in, in.pattern, in.subject, in.format))
         through_exports(in);
     return 0;
