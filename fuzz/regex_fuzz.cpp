@@ -25,6 +25,7 @@
 #include "regex/pattern_cache.h"
 #include "regex/regex.h"
 #include "tests/native/support/fake_platform.h"
+#include "tests/wide_answer.h"
 
 namespace {
 
@@ -90,22 +91,9 @@ void through_wide_exports(const Input& in, const std::wstring& pattern, const st
 }
 
 // Whether two wide answers hold the same value, whoever is to give them back.
-bool same(XLOPER12 a, XLOPER12 b)
+bool same(const XLOPER12& a, const XLOPER12& b)
 {
-    a.xltype &= ~xlbitDLLFree;
-    b.xltype &= ~xlbitDLLFree;
-    if (a.xltype != b.xltype)
-        return false;
-    switch (a.xltype) {
-    case xltypeStr:
-        return lumo::text_view(a) == lumo::text_view(b);
-    case xltypeBool:
-        return a.val.xbool == b.val.xbool;
-    case xltypeErr:
-        return a.val.err == b.val.err;
-    default:
-        return true;
-    }
+    return answer_text(a) == answer_text(b);
 }
 
 // The subject's lines as a column: every cell of a call over it answers what
