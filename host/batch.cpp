@@ -24,6 +24,7 @@ std::vector<std::string_view> lines(std::string_view input)
     if (input.starts_with(byte_order_mark))
         input.remove_prefix(byte_order_mark.size());
     std::vector<std::string_view> result;
+    result.reserve(static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) + 1);
     while (!input.empty()) {
         std::size_t end = std::min(input.find('\n'), input.size());
         std::string_view line = input.substr(0, end);
@@ -84,54 +85,110 @@ struct Batch {
     const Resolved resolved;
     unsigned workers;
 
-    OPER12 evaluate(const Cell& cell) const
+    OPER12 evaluate(const Cell& cell, std::chrono::steady_clock::duration* time_in_addin = nullptr) const
     {
-        return host::evaluate(formula, {registrations, allocations, cell, &resolved});
+        return host::evaluate(formula, {registrations, allocations, cell, &resolved, time_in_addin});
     }
 };
 
 // Each line in turn as cell A1.
-std::string cell_by_cell(const Batch& batch, const std::vector<std::string_view>& subjects)
+BatchRun cell_by_cell(const Batch& batch, const std::vector<std::string_view>& subjects)
 {
     std::vector<std::string> results(subjects.size());
     calculate_all(subjects.size(), batch.workers, [&](std::size_t i) {
         const OPER12 cell = text_value<XLOPER12>(subjects[i]);
         results[i] = cell_text(batch.evaluate({batch_cell, &cell}), '\t', '\t');
     });
-    std::string out;
+    std::size_t length = 0;
     for (const std::string& result : results)
-        out.append(result).append(1, '\n');
-    return out;
+        length += result.size() + 1;
+    BatchRun run;
+    run.output.reserve(length);
+    for (const std::string& result : results)
+        run.output.append(result).append(1, '\n');
+    return run;
 }
 
+// Column A:A as Excel hands a range's values to a function: a record in the
+// stand-in's own memory, which the add-in only reads. Its texts lie one after
+// another in one buffer, so a long column takes a few blocks, not one a line.
 // A column is a range, never empty: one with nothing in it holds an empty
 // cell, which Excel passes as an empty value.
-OPER12 column_of(const std::vector<std::string_view>& subjects)
-{
-    if (subjects.size() > lumo::limits<XLOPER12>::maxrows)
-        throw std::invalid_argument("column " + std::string(batch_column) + " holds at most " +
-                                    std::to_string(lumo::limits<XLOPER12>::maxrows) + " lines, not " +
-                                    std::to_string(subjects.size()));
-    OPER12 column(std::max<std::size_t>(subjects.size(), 1), 1);
-    for (std::size_t i = 0; i < subjects.size(); ++i)
-        column[i] = text_value<XLOPER12>(subjects[i]);
-    return column;
-}
+class Column {
+public:
+    explicit Column(const std::vector<std::string_view>& lines)
+    {
+        if (lines.size() > lumo::limits<XLOPER12>::maxrows)
+            throw std::invalid_argument("column " + std::string(batch_column) + " holds at most " +
+                                        std::to_string(lumo::limits<XLOPER12>::maxrows) + " lines, not " +
+                                        std::to_string(lines.size()));
+        XLOPER12 empty{};
+        empty.xltype = xltypeNil;
+        cells_.assign(std::max<std::size_t>(lines.size(), 1), empty);
+        // UTF-16 takes no more code units than UTF-8 takes bytes.
+        std::size_t bytes = 0;
+        for (std::string_view line : lines)
+            bytes += line.size() + 1;
+        texts_.reserve(bytes);
+        std::vector<std::size_t> starts(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            starts[i] = add_text(lines[i], cells_[i]);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (cells_[i].xltype == xltypeStr)
+                cells_[i].val.str = texts_.data() + starts[i];
+        }
+        record_.xltype = xltypeMulti;
+        record_.val.array.lparray = cells_.data();
+        record_.val.array.rows = static_cast<std::int32_t>(cells_.size());
+        record_.val.array.columns = 1;
+    }
+
+    Column(const Column&) = delete;
+    Column& operator=(const Column&) = delete;
+
+    const XLOPER12& value() const { return record_; }
+
+private:
+    // The line as a counted text at the end of the buffer, answering where it
+    // starts; a line longer than a cell holds is #VALUE!.
+    std::size_t add_text(std::string_view line, XLOPER12& cell)
+    {
+        const std::size_t start = texts_.size();
+        texts_ += u'\0';
+        append_utf16(texts_, line);
+        const std::size_t length = texts_.size() - start - 1;
+        if (length > lumo::limits<XLOPER12>::maxchars) {
+            texts_.resize(start);
+            cell.xltype = xltypeErr;
+            cell.val.err = xlerrValue;
+            return start;
+        }
+        texts_[start] = static_cast<char16_t>(length);
+        cell.xltype = xltypeStr;
+        return start;
+    }
+
+    std::u16string texts_;
+    std::vector<XLOPER12> cells_;
+    XLOPER12 record_{};
+};
 
 // Every line at once as column A:A, in one calculation.
-std::string whole_column(const Batch& batch, const std::vector<std::string_view>& subjects)
+BatchRun whole_column(const Batch& batch, const std::vector<std::string_view>& subjects)
 {
-    const OPER12 column = column_of(subjects);
-    std::string rows;
-    calculate_all(1, batch.workers,
-                  [&](std::size_t) { rows = cell_text(batch.evaluate({batch_column, &column}), '\t', '\n'); });
-    return rows + '\n';
+    const Column column(subjects);
+    BatchRun run{{}, std::chrono::steady_clock::duration::zero()};
+    calculate_all(1, batch.workers, [&](std::size_t) {
+        run.output = cell_text(batch.evaluate({batch_column, &column.value()}, &*run.in_addin), '\t', '\n');
+    });
+    run.output += '\n';
+    return run;
 }
 
 }  // namespace
 
-std::string run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
-                      Allocations& allocations, unsigned workers)
+BatchRun run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
+                   Allocations& allocations, unsigned workers)
 {
     const bool by_column = formula::refers_to(formula, batch_column);
     if (by_column && formula::refers_to(formula, batch_cell))

@@ -3,6 +3,8 @@
 // whole column.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,14 @@ namespace host {
 // The names by which the formula refers to one line, or to all of them.
 inline constexpr std::string_view batch_cell = "A1";
 inline constexpr std::string_view batch_column = "A:A";
+
+// A batch run's output, and for a formula over column A:A the time its one
+// calculation spent in the add-in's code: each call of a registered procedure
+// and its xlAutoFree12.
+struct BatchRun {
+    std::string output;
+    std::optional<std::chrono::steady_clock::duration> in_addin;
+};
 
 // A formula that refers to cell A1 (or to neither name) is calculated once per
 // line of the UTF-8 input (a leading byte order mark is skipped, a line may
@@ -27,7 +37,7 @@ inline constexpr std::string_view batch_column = "A:A";
 // are made on that many worker threads (the one of a column on one of them)
 // when every function of the formula is thread-safe, and on the calling
 // thread (the main thread) otherwise; the output is in input order.
-std::string run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
-                      Allocations& allocations, unsigned workers = 0);
+BatchRun run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
+                   Allocations& allocations, unsigned workers = 0);
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // calling program: a failure becomes the answer 0 or null and xlhost_error().
 #include "host/control.h"
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -169,7 +170,7 @@ int xlhost_run(const char* command, int* answer)
         0);
 }
 
-const char* xlhost_batch(const char* formula, const char* path, int workers, int* length)
+const char* xlhost_batch(const char* formula, const char* path, int workers, int* length, double* in_addin)
 {
     return guarded(
         [&]() -> const char* {
@@ -179,9 +180,11 @@ const char* xlhost_batch(const char* formula, const char* path, int workers, int
             std::optional<std::string> input = host::system::read_file(path);
             if (!input)
                 throw std::runtime_error(std::string("cannot read ") + path);
-            control().batch_output = host::run_batch(parsed, *input, excel().registrations, excel().allocations,
-                                                     static_cast<unsigned>(workers));
+            host::BatchRun run = host::run_batch(parsed, *input, excel().registrations, excel().allocations,
+                                                 static_cast<unsigned>(workers));
+            control().batch_output = std::move(run.output);
             *length = static_cast<int>(control().batch_output.size());
+            *in_addin = run.in_addin ? std::chrono::duration<double>(*run.in_addin).count() : -1;
             return control().batch_output.c_str();
         },
         static_cast<const char*>(nullptr));

@@ -13,6 +13,7 @@
 #endif
 #include <windows.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,8 +52,11 @@ XLHOST_API int xlhost_run(const char* command, int* answer);
 // Applies a formula to every line of a UTF-8 file (the line is cell A1) and
 // answers the output, one result per line, and its length in bytes; null with
 // xlhost_error() when it fails. With workers above 0, a formula whose functions
-// are all thread-safe is calculated on that many worker threads.
-XLHOST_API const char* xlhost_batch(const char* formula, const char* path, int workers, int* length);
+// are all thread-safe is calculated on that many worker threads. For a formula
+// over column A:A, in_addin is the seconds its calculation spent in the
+// add-in's calls (each procedure and its xlAutoFree12), otherwise -1.
+XLHOST_API const char* xlhost_batch(const char* formula, const char* path, int workers, int* length,
+                                    double* in_addin);
 XLHOST_API const char* xlhost_function_wizard(void);
 XLHOST_API const char* xlhost_error(void);
 
@@ -211,14 +215,30 @@ inline int run(const std::string& command)
     return answer;
 }
 
-// The batch run's output; on the calling thread, or on that many worker threads.
-inline std::string batch(const std::string& formula, const std::string& path, int workers = 0)
+struct BatchRun {
+    std::string output;
+    // Seconds in the add-in's calls, for a formula over column A:A.
+    std::optional<double> in_addin;
+};
+
+// The batch run; on the calling thread, or on that many worker threads.
+inline BatchRun batch_run(const std::string& formula, const std::string& path, int workers = 0)
 {
     int length = 0;
-    const char* out = XLHOST_CALL(xlhost_batch, formula.c_str(), path.c_str(), workers, &length);
+    double in_addin = -1;
+    const char* out = XLHOST_CALL(xlhost_batch, formula.c_str(), path.c_str(), workers, &length, &in_addin);
     if (!out)
         detail::fail();
-    return std::string(out, static_cast<std::size_t>(length));
+    BatchRun run{std::string(out, static_cast<std::size_t>(length)), std::nullopt};
+    if (in_addin >= 0)
+        run.in_addin = in_addin;
+    return run;
+}
+
+// The batch run's output.
+inline std::string batch(const std::string& formula, const std::string& path, int workers = 0)
+{
+    return batch_run(formula, path, workers).output;
 }
 
 inline std::string function_wizard()

@@ -22,8 +22,8 @@ struct Evaluator {
 
     OPER12 operator()(const formula::Name& n) const
     {
-        if (workbook.cell.value && same_text(n.name, workbook.cell.name))
-            return *workbook.cell.value;
+        if (const XLOPER12* cell = named_cell(n))
+            return OPER12(*cell);
         return error<XLOPER12>(xlerrName);
     }
 
@@ -52,10 +52,16 @@ struct Evaluator {
         }
         if (!function)
             return error<XLOPER12>(xlerrName);
-        std::vector<OPER12> values;
-        for (const formula::Node& argument : c.arguments)
-            values.push_back(evaluate(argument, workbook));
-        return call_registered(*function, values, workbook.allocations);
+        // Reserved, so that the values' addresses stay where they are.
+        std::vector<OPER12> evaluated;
+        evaluated.reserve(c.arguments.size());
+        std::vector<const XLOPER12*> values;
+        for (const formula::Node& argument : c.arguments) {
+            const auto* name = std::get_if<formula::Name>(&argument.value);
+            const XLOPER12* cell = name ? named_cell(*name) : nullptr;
+            values.push_back(cell ? cell : &evaluated.emplace_back(evaluate(argument, workbook)));
+        }
+        return call_registered(*function, values, workbook.allocations, workbook.time_in_addin);
     }
 
     OPER12 operator()(const formula::Sum& s) const
@@ -71,6 +77,11 @@ struct Evaluator {
             total += *number;
         }
         return OPER12(total);
+    }
+
+    const XLOPER12* named_cell(const formula::Name& n) const
+    {
+        return workbook.cell.value && same_text(n.name, workbook.cell.name) ? workbook.cell.value : nullptr;
     }
 };
 

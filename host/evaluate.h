@@ -3,6 +3,7 @@
 // so texts of up to 32,767 UTF-16 code units pass through a formula.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -17,7 +18,7 @@ namespace host {
 // A named cell that the formula can refer to, such as A1 in batch runs.
 struct Cell {
     std::string_view name;
-    const OPER12* value = nullptr;
+    const XLOPER12* value = nullptr;
 };
 
 // The registrations that a formula's calls resolve to, looked up once for a
@@ -40,11 +41,16 @@ struct Workbook {
     Allocations& allocations;
     Cell cell;
     const Resolved* resolved = nullptr;
+    // When given, the time spent in the add-in's code (each call of a
+    // registered procedure and its xlAutoFree12) is added to it; for one
+    // calculation at a time.
+    std::chrono::steady_clock::duration* time_in_addin = nullptr;
 };
 
 // A function that is not registered, or a name that is not the cell, is
 // #NAME?; + takes numbers, logical values and texts that read as numbers
-// (others give #VALUE!) and passes on the first error it meets.
+// (others give #VALUE!) and passes on the first error it meets. A call given
+// the cell receives the cell's own value, not a copy.
 OPER12 evaluate(const formula::Node& node, const Workbook& workbook);
 
 }  // namespace host

@@ -60,15 +60,19 @@ bool entry(const char* name)
 }
 
 // A batch run's output, and with timing how long it took from reading the
-// file to the last result's text, start-up and output left out.
+// file to the last result's text, start-up and output left out; for a batch
+// over column A:A also how long of that the add-in's call took.
 std::string batch(const host::Action& action, unsigned workers, bool timing)
 {
     const auto start = std::chrono::steady_clock::now();
-    std::string output = xlhost::batch(action.text, action.file, static_cast<int>(workers));
+    xlhost::BatchRun run = xlhost::batch_run(action.text, action.file, static_cast<int>(workers));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (timing)
+    if (timing && run.in_addin)
+        std::fprintf(stderr, "xlhost: batch of %s took %.4f s (the add-in's call %.4f s)\n", action.file.c_str(),
+                     took.count(), *run.in_addin);
+    else if (timing)
         std::fprintf(stderr, "xlhost: batch of %s took %.4f s\n", action.file.c_str(), took.count());
-    return output;
+    return std::move(run.output);
 }
 
 bool perform(const host::Action& action, unsigned workers, bool timing)

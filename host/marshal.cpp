@@ -1,6 +1,7 @@
 #include "host/marshal.h"
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <list>
 #include <limits>
@@ -56,7 +57,7 @@ Letter next_letter(std::string_view& letters, std::string_view type_text, bool w
                                 std::string(type_text) + "\" is not one the stand-in can pass");
 }
 
-std::optional<bool> logical_of(const OPER12& value)
+std::optional<bool> logical_of(const XLOPER12& value)
 {
     if (value.xltype == xltypeStr) {
         std::string text = *value_text(value);
@@ -69,7 +70,7 @@ std::optional<bool> logical_of(const OPER12& value)
 }
 
 template <class Integer>
-std::optional<Integer> integer_of(const OPER12& value)
+std::optional<Integer> integer_of(const XLOPER12& value)
 {
     auto number = number_of(value);
     if (!number)
@@ -99,7 +100,7 @@ struct Storage {
     std::list<OPER> records;
 };
 
-std::optional<Argument> text_argument(const OPER12& value, Storage& storage)
+std::optional<Argument> text_argument(const XLOPER12& value, Storage& storage)
 {
     auto text = value_text16(value);
     if (!text)
@@ -110,7 +111,7 @@ std::optional<Argument> text_argument(const OPER12& value, Storage& storage)
     return pointer_argument(storage.texts.emplace_back(std::move(characters)).c_str());
 }
 
-std::optional<Argument> wide_text_argument(const OPER12& value, Storage& storage, bool counted)
+std::optional<Argument> wide_text_argument(const XLOPER12& value, Storage& storage, bool counted)
 {
     auto text = value_text16(value);
     if (!text)
@@ -120,7 +121,7 @@ std::optional<Argument> wide_text_argument(const OPER12& value, Storage& storage
     return pointer_argument(storage.wide_texts.emplace_back(std::move(*text)).c_str());
 }
 
-std::optional<Argument> argument(Letter letter, const OPER12& value, Storage& storage)
+std::optional<Argument> argument(Letter letter, const XLOPER12& value, Storage& storage)
 {
     switch (letter) {
     case Letter::logical:
@@ -155,20 +156,43 @@ std::optional<Argument> argument(Letter letter, const OPER12& value, Storage& st
     return std::nullopt;
 }
 
+// Runs the module's code, adding how long it took to the total when there is one.
+struct AddInClock {
+    std::chrono::steady_clock::duration* total;
+
+    template <class Code>
+    auto time(Code code) const
+    {
+        if (!total)
+            return code();
+        const auto start = std::chrono::steady_clock::now();
+        auto answer = code();
+        *total += std::chrono::steady_clock::now() - start;
+        return answer;
+    }
+};
+
+// What a call needs besides its arguments.
+struct CallContext {
+    const Registration& registration;
+    Allocations& allocations;
+    AddInClock clock;
+};
+
 // Excel's copy of a record, then the record given back to whoever owns its
 // memory: the stand-in for xlbitXLFree, the registered module for
 // xlbitDLLFree.
 template <class X>
-OPER12 returned_record(X* record, const Registration& registration, Allocations& allocations)
+OPER12 returned_record(X* record, const CallContext& context)
 {
     if (!record)
         return OPER12(lumo::xlerr{xlerrNum});
     OPER12 value = in_width<XLOPER12>(without_free_bits(*record));
     if (record->xltype & xlbitXLFree)
-        allocations.free(*record);
-    if ((record->xltype & xlbitDLLFree) && registration.auto_free) {
+        context.allocations.free(*record);
+    if ((record->xltype & xlbitDLLFree) && context.registration.auto_free) {
         const Argument freed[] = {pointer_argument(record)};
-        call_returning_integer(registration.auto_free, freed);
+        context.clock.time([&] { return call_returning_integer(context.registration.auto_free, freed); });
     }
     return value;
 }
@@ -190,12 +214,12 @@ OPER12 returned_wide_text(const XCHAR* text, bool counted)
     return text_value<XLOPER12>(counted ? std::u16string_view(text + 1, text[0]) : std::u16string_view(text));
 }
 
-OPER12 call_for_result(Letter result, const Registration& registration, std::span<const Argument> arguments,
-                       Allocations& allocations)
+OPER12 call_for_result(Letter result, std::span<const Argument> arguments, const CallContext& context)
 {
+    void* const procedure = context.registration.address;
     if (result == Letter::number)
-        return OPER12(call_returning_double(registration.address, arguments));
-    std::uintptr_t bits = call_returning_integer(registration.address, arguments);
+        return OPER12(context.clock.time([&] { return call_returning_double(procedure, arguments); }));
+    std::uintptr_t bits = context.clock.time([&] { return call_returning_integer(procedure, arguments); });
     switch (result) {
     case Letter::logical:
         return OPER12(static_cast<std::int16_t>(bits) != 0);
@@ -210,9 +234,9 @@ OPER12 call_for_result(Letter result, const Registration& registration, std::spa
     case Letter::integer:
         return OPER12(static_cast<double>(static_cast<std::int32_t>(bits)));
     case Letter::record:
-        return returned_record(reinterpret_cast<XLOPER*>(bits), registration, allocations);
+        return returned_record(reinterpret_cast<XLOPER*>(bits), context);
     default:  // record12; a number was answered above
-        return returned_record(reinterpret_cast<XLOPER12*>(bits), registration, allocations);
+        return returned_record(reinterpret_cast<XLOPER12*>(bits), context);
     }
 }
 
@@ -238,7 +262,8 @@ Signature signature(std::string_view type_text, bool wide)
     return s;
 }
 
-OPER12 call_registered(const Registration& registration, const std::vector<OPER12>& values, Allocations& allocations)
+OPER12 call_registered(const Registration& registration, std::span<const XLOPER12* const> values,
+                       Allocations& allocations, std::chrono::steady_clock::duration* time_in_addin)
 {
     Signature s = signature(registration.type_text, registration.wide);
     if (values.size() > s.arguments.size())
@@ -247,12 +272,12 @@ OPER12 call_registered(const Registration& registration, const std::vector<OPER1
     Storage storage;
     std::vector<Argument> arguments;
     for (std::size_t i = 0; i < s.arguments.size(); ++i) {
-        auto a = argument(s.arguments[i], i < values.size() ? values[i] : left_out, storage);
+        auto a = argument(s.arguments[i], i < values.size() ? *values[i] : left_out, storage);
         if (!a)
             return OPER12(lumo::xlerr{xlerrValue});
         arguments.push_back(*a);
     }
-    return call_for_result(s.result, registration, arguments, allocations);
+    return call_for_result(s.result, arguments, {registration, allocations, AddInClock{time_in_addin}});
 }
 
 }  // namespace host

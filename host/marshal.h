@@ -7,6 +7,8 @@
 // the narrow code page.
 #pragma once
 
+#include <chrono>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +42,11 @@ Signature signature(std::string_view type_text, bool wide);
 // letter, among others), or more values than arguments, answer #VALUE!
 // without a call. A returned record marked xlbitXLFree is given back to the
 // allocations after it is copied; one marked xlbitDLLFree goes back to the
-// module's xlAutoFree12 (xlAutoFree for a narrow record) on this thread.
-OPER12 call_registered(const Registration& registration, const std::vector<OPER12>& values, Allocations& allocations);
+// module's xlAutoFree12 (xlAutoFree for a narrow record) on this thread. With
+// time_in_addin, the time from just before the procedure is called to just
+// after it returns, and the same for the xlAutoFree12 or xlAutoFree that
+// gives its result back, is added to it.
+OPER12 call_registered(const Registration& registration, std::span<const XLOPER12* const> values,
+                       Allocations& allocations, std::chrono::steady_clock::duration* time_in_addin = nullptr);
 
 }  // namespace host

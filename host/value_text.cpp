@@ -146,33 +146,58 @@ char32_t next_character(std::u16string_view text, std::size_t& at)
     return c;
 }
 
+void append_ascii(std::string& out, std::u16string_view ascii)
+{
+    const std::size_t start = out.size();
+    out.resize(start + ascii.size());
+    std::transform(ascii.begin(), ascii.end(), out.begin() + static_cast<std::ptrdiff_t>(start),
+                   [](char16_t c) { return static_cast<char>(c); });
+}
+
+// ASCII, most of what the stand-in writes, is copied a run at a time.
+void append_utf8(std::string& out, std::u16string_view utf16_text)
+{
+    while (!utf16_text.empty()) {
+        auto beyond_ascii = std::find_if(utf16_text.begin(), utf16_text.end(), [](char16_t c) { return c >= 0x80; });
+        std::size_t at = static_cast<std::size_t>(beyond_ascii - utf16_text.begin());
+        append_ascii(out, utf16_text.substr(0, at));
+        if (at == utf16_text.size())
+            return;
+        char32_t c = next_character(utf16_text, at);
+        encode(is_high_surrogate(c) || is_low_surrogate(c) ? replacement_character : c, out);
+        utf16_text.remove_prefix(at);
+    }
+}
+
 }  // namespace
 
 std::u16string utf16(std::string_view utf8_text)
 {
     std::u16string result;
     result.reserve(utf8_text.size());
+    append_utf16(result, utf8_text);
+    return result;
+}
+
+void append_utf16(std::u16string& out, std::string_view utf8_text)
+{
     for (std::size_t at = 0; at < utf8_text.size();) {
         char32_t c = decode(utf8_text, at);
         if (c < 0x10000) {
-            result += static_cast<char16_t>(c);
+            out += static_cast<char16_t>(c);
         }
         else {
-            result += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            result += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
     }
-    return result;
 }
 
 std::string utf8(std::u16string_view utf16_text)
 {
     std::string result;
     result.reserve(utf16_text.size());
-    for (std::size_t at = 0; at < utf16_text.size();) {
-        char32_t c = next_character(utf16_text, at);
-        encode(is_high_surrogate(c) || is_low_surrogate(c) ? replacement_character : c, result);
-    }
+    append_utf8(result, utf16_text);
     return result;
 }
 
@@ -196,22 +221,55 @@ std::u16string widen(std::string_view text)
     return result;
 }
 
+namespace {
+
+// Enough room for the text of most values: a text's code units (its UTF-8 is
+// as long when it is ASCII), a few bytes for other values and the separators.
+std::size_t room_for_text(const OPER12& value)
+{
+    constexpr std::size_t other_value = 8;
+    if (value.xltype == xltypeStr)
+        return lumo::text_view(value).size();
+    if (value.xltype != xltypeMulti)
+        return other_value;
+    std::size_t room = 0;
+    for (std::size_t k = 0; k < value.size(); ++k)
+        room += room_for_text(value[k]) + 1;
+    return room;
+}
+
+void append_text_of(std::string& out, const OPER12& value, char column_separator, char row_separator)
+{
+    switch (value.xltype) {
+    case xltypeErr:
+        out += error_text(value.val.err);
+        return;
+    case xltypeStr:
+        append_utf8(out, lumo::text_view(value));
+        return;
+    case xltypeMulti:
+        for (std::size_t i = 0; i < value.rows(); ++i) {
+            if (i > 0)
+                out += row_separator;
+            for (std::size_t j = 0; j < value.columns(); ++j) {
+                if (j > 0)
+                    out += column_separator;
+                append_text_of(out, value(i, j), column_separator, row_separator);
+            }
+        }
+        return;
+    default:
+        out += value_text(value).value_or(std::string());
+    }
+}
+
+}  // namespace
+
 std::string cell_text(const OPER12& value, char column_separator, char row_separator)
 {
-    if (value.xltype == xltypeErr)
-        return error_text(value.val.err);
-    if (value.xltype != xltypeMulti)
-        return value_text(value).value_or(std::string());
     std::string text;
-    for (std::size_t i = 0; i < value.rows(); ++i) {
-        if (i > 0)
-            text += row_separator;
-        for (std::size_t j = 0; j < value.columns(); ++j) {
-            if (j > 0)
-                text += column_separator;
-            text += cell_text(value(i, j), column_separator, row_separator);
-        }
-    }
+    text.reserve(room_for_text(value));
+    append_text_of(text, value, column_separator, row_separator);
     return text;
 }
 

@@ -5,6 +5,7 @@
 // missing values).
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@ bool same_text(std::string_view a, std::string_view b);
 // surrogate without its partner) becomes U+FFFD.
 std::u16string utf16(std::string_view utf8);
 std::string utf8(std::u16string_view utf16);
+void append_utf16(std::u16string& out, std::string_view utf8);
 
 // The narrow code page is Latin-1: U+0000 to U+00FF are its bytes, any other
 // character (a surrogate pair counts as one) becomes '?'.
@@ -140,12 +142,12 @@ std::basic_string<typename lumo::traits<X>::xchar> in_characters(std::u16string_
         return std::u16string(text);
 }
 
-// A text value of width X, or #VALUE! when the text is longer than the width
-// allows (255 narrow characters, 32,767 UTF-16 code units).
+// A text value of width X holding these characters of its width, or #VALUE!
+// when there are more than the width allows (255 narrow characters, 32,767
+// UTF-16 code units).
 template <class X>
-XOPER<X> text_value(std::u16string_view text)
+XOPER<X> counted_text(std::basic_string_view<typename lumo::traits<X>::xchar> characters)
 {
-    auto characters = in_characters<X>(text);
     if (characters.size() > lumo::limits<X>::maxchars)
         return error<X>(xlerrValue);
     // Appended with its length, since a text may hold a null character.
@@ -155,10 +157,35 @@ XOPER<X> text_value(std::u16string_view text)
     return value;
 }
 
+// A text value of width X, or #VALUE! when the text is longer than the width
+// allows.
+template <class X>
+XOPER<X> text_value(std::u16string_view text)
+{
+    if constexpr (std::is_same_v<X, XLOPER12>)
+        return counted_text<X>(text);
+    else
+        return counted_text<X>(narrow(text));
+}
+
+inline bool is_ascii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ASCII is the same characters in UTF-8, UTF-16 and Latin-1, so its text is
+// made without converting, a wide one in one block.
 template <class X>
 XOPER<X> text_value(std::string_view utf8_text)
 {
-    return text_value<X>(utf16(utf8_text));
+    if (!is_ascii(utf8_text))
+        return text_value<X>(utf16(utf8_text));
+    if constexpr (std::is_same_v<X, XLOPER>)
+        return counted_text<X>(utf8_text);
+    else if (utf8_text.size() > lumo::limits<X>::maxchars)
+        return error<X>(xlerrValue);
+    else
+        return XOPER<X>(utf8_text);
 }
 
 // Whether a value keeps everything in width To: its texts not too long, an
@@ -179,6 +206,26 @@ bool fits(const From& x)
     return true;
 }
 
+// A text value in width To: one of that width copied as it is, in one block;
+// one of the other width narrowed or widened. A text too long for the width
+// becomes #VALUE!.
+template <class To, class From>
+XOPER<To> text_in_width(const From& x)
+{
+    auto text = lumo::text_view(x);
+    if constexpr (std::is_same_v<typename decltype(text)::value_type, typename lumo::traits<To>::xchar>) {
+        if (text.size() > lumo::limits<To>::maxchars)
+            return error<To>(xlerrValue);
+        return XOPER<To>(static_cast<const To&>(x));
+    }
+    else if constexpr (std::is_same_v<To, XLOPER12>) {
+        return text_value<To>(widen(text));
+    }
+    else {
+        return text_value<To>(text);
+    }
+}
+
 // A value in the other width: texts narrowed or widened (a text too long for
 // the width becomes #VALUE!), arrays element by element.
 template <class To, class From>
@@ -186,7 +233,7 @@ XOPER<To> in_width(const From& x)
 {
     switch (x.xltype) {
     case xltypeStr:
-        return text_value<To>(*value_text16(x));
+        return text_in_width<To>(x);
     case xltypeNum:
         return XOPER<To>(x.val.num);
     case xltypeBool:

@@ -1,11 +1,12 @@
 // xlhost.exe on the command line, run as a child program against the probe
 // add-in: printed values, listing, batch runs by line and over column A:A (on
-// worker threads too), commands, scripted answers, leak reports, crashes,
-// Unicode in and out, and the host without the wide callback.
+// worker threads too) and their timing line, commands, scripted answers, leak
+// reports, crashes, Unicode in and out, and the host without the wide callback.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,77 @@ TEST(Xlhost, ABatchOverColumnAAIsOneCallWithAllLinesAsOneArray)
         Outcome r = xlhost({"probe.xll", "--leaks", "--batch", c.input.path, c.formula});
         EXPECT_EQ(r.status, 0) << c.formula << ": " << r.err;
         EXPECT_EQ(r.out, c.expected) << c.formula;
+    }
+}
+
+// Each line of the column is the text A1 would be for it: the byte order mark
+// skipped, CR LF ending a line, a null character kept, bytes that are not
+// UTF-8 as U+FFFD, at most 32,767 UTF-16 code units (a character beyond the
+// Basic Multilingual Plane taking two), the last line without its line feed.
+TEST(Xlhost, ColumnAAHoldsEachLineAsCellA1Would)
+{
+    std::string pairs;
+    for (int i = 0; i < 16383; ++i)
+        pairs += "😀";
+    struct Line {
+        std::string text;
+        std::string shown;
+    };
+    const Line lines[] = {
+        {"one\r", "one"},
+        {"", ""},
+        {std::string("nul\0in", 6), std::string("nul\0in", 6)},
+        {"bad \xFF\xE6\x9D", "bad \uFFFD\uFFFD"},
+        {"café 東京", "café 東京"},
+        {std::string(32767, 'x'), std::string(32767, 'x')},
+        {std::string(32768, 'y'), "#VALUE!"},
+        {pairs + "é", pairs + "é"},
+        {pairs + "😀", "#VALUE!"},
+        {"last", "last"},
+    };
+    std::string content = "\xEF\xBB\xBF";
+    std::string expected;
+    for (const Line& line : lines) {
+        content += line.text + "\n";
+        expected += line.shown + "\n";
+    }
+    content.pop_back();
+    TemporaryFile file(content);
+    for (const char* formula : {"PROBE.WFREE(A:A)", "PROBE.WFREE(A1)", "a:a"}) {
+        Outcome r = xlhost({"probe.xll", "--leaks", "--batch", file.path, formula});
+        EXPECT_EQ(r.status, 0) << formula << ": " << r.err;
+        EXPECT_EQ(r.out, expected) << formula;
+    }
+}
+
+// --timing prints one line for a batch; over A:A it also names how long the
+// add-in's call took, which lies within the batch and is nothing at all when
+// the formula calls no function.
+TEST(Xlhost, TimingABatchOverColumnAANamesTheAddInsCall)
+{
+    TemporaryFile lines("one\ntwo\n");
+    const std::regex timing(R"(xlhost: batch of (.+) took (\d+\.\d{4}) s(?: \(the add-in's call (\d+\.\d{4}) s\))?\n)");
+    struct Case {
+        const char* formula;
+        bool names_the_call;
+        bool calls_the_addin;
+    };
+    const Case cases[] = {
+        {"PROBE.WFREE(A:A)", true, true},
+        {"a:a", true, false},
+        {"PROBE.WFREE(A1)", false, true},
+    };
+    for (const Case& c : cases) {
+        Outcome r = xlhost({"probe.xll", "--timing", "--batch", lines.path, c.formula});
+        EXPECT_EQ(r.status, 0) << c.formula << ": " << r.err;
+        std::smatch figures;
+        ASSERT_TRUE(std::regex_match(r.err, figures, timing)) << r.err;
+        EXPECT_EQ(figures[1], lines.path) << c.formula;
+        EXPECT_EQ(figures[3].matched, c.names_the_call) << r.err;
+        if (c.names_the_call && c.calls_the_addin)
+            EXPECT_LE(std::stod(figures[3]), std::stod(figures[2])) << r.err;
+        else if (c.names_the_call)
+            EXPECT_EQ(figures[3], "0.0000") << r.err;
     }
 }
 
