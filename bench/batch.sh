@@ -7,7 +7,8 @@
 # evaluated as the bare cell (formula A1) the stand-in's own cost per line.
 # Then the one-pattern column through the wide twin on 1, 2, 4, 8 and all
 # cores (--threads), as Excel's multi-threaded recalculation calls it, and
-# as one call over the whole column A:A.
+# as one call over the whole column A:A: the whole batch and the add-in's call
+# alone.
 # Usage: bench/batch.sh [BUILD_DIR] (default build/mingw-x86, already built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,25 +68,40 @@ PY
 
 # The batch itself as the stand-in times it (--timing: reading the lines,
 # calculating, the results' text; start-up and output left out), the least
-# of three runs, with the formula and the options given.
+# of three runs, with the formula and the options given. A batch over A:A
+# gives a second figure, the add-in's call alone, also the least of three.
 batch_seconds() {
-    local formula=$1 best="" took
+    local formula=$1
     shift
+    : >"$work/timing.txt"
     for run in 1 2 3; do
-        took=$(cd "$build" && "$root/scripts/wine-run" xlhost.exe regex.xll --quiet --timing "$@" \
-                   --batch "$(winepath -w "$work/subjects.txt")" "$formula" 2>&1 >"$work/out.txt" |
-               sed -n 's/.* took \([0-9.]*\) s.*/\1/p')
-        best=$(python3 -c "print(min(float(x) for x in '$best $took'.split()))")
+        (cd "$build" && "$root/scripts/wine-run" xlhost.exe regex.xll --quiet --timing "$@" \
+             --batch "$(winepath -w "$work/subjects.txt")" "$formula" 2>>"$work/timing.txt" >"$work/out.txt")
     done
-    echo "$best"
+    python3 - "$work/timing.txt" <<'PY'
+import re, sys
+batch, call = [], []
+for line in open(sys.argv[1]):
+    m = re.search(r" took ([0-9.]+) s(?: \(the add-in's call ([0-9.]+) s\))?", line)
+    if m:
+        batch.append(float(m[1]))
+        if m[2]:
+            call.append(float(m[2]))
+print(min(batch), *([min(call)] if call else []))
+PY
 }
 
-# One figure: the label, the seconds it took, and the speed-up on one thread.
+# One line: the label, then the seconds it took, per cell and the speed-up on
+# one thread; with a second time, the same for the add-in's call alone.
 figure() {
-    python3 - "$reference" "$2" "$lines" "$1" <<'PY'
+    python3 - "$reference" "$lines" "$@" <<'PY'
 import sys
-one, took, n = map(float, sys.argv[1:4])
-print(f"{sys.argv[4]}: {took:7.3f} s  {took / n * 1e6:6.2f} us per cell  speed-up {one / took:5.2f}")
+one, n = map(float, sys.argv[1:3])
+shown = lambda t: f"{t:7.3f} s  {t / n * 1e6:6.2f} us per cell  speed-up {one / t:5.2f}"
+line = f"{sys.argv[3] + ':':<19}{shown(float(sys.argv[4]))}"
+if len(sys.argv) > 5:
+    line += f"  (the add-in's call {shown(float(sys.argv[5])).strip()})"
+print(line)
 PY
 }
 
@@ -100,7 +116,8 @@ for threads in 1 2 4 8 $(nproc); do
 done
 
 # The same column as one call over A:A, which the add-in's wide twin answers
-# row by row in one array.
-took=$(batch_seconds 'REGEX.SEARCH(A:A, "(\w+)=(\w+)")')
+# row by row in one array: the whole batch, and the add-in's call alone (from
+# just before the call to just after its xlAutoFree12).
+read -r took call <<<"$(batch_seconds 'REGEX.SEARCH(A:A, "(\w+)=(\w+)")')"
 cmp -s "$work/out.txt" "$work/one_thread.txt" || { echo "one call over A:A: results differ" >&2; exit 1; }
-figure "one call over A:A" "$took"
+figure "one call over A:A" "$took" "$call"
