@@ -1,7 +1,9 @@
 #include "lumo/returned.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "lumo/memory.h"
 
@@ -82,6 +84,16 @@ XLOPER12* new_block(std::size_t n, std::size_t characters) noexcept
     return block;
 }
 
+// After an array block's elements: the chunks of texts written beside it,
+// newest first, which it gives back with itself.
+constexpr std::size_t chunks_slot = (sizeof(void*) + sizeof(layout::xchar) - 1) / sizeof(layout::xchar);
+
+void*& chunks_of(XLOPER12& block)
+{
+    const std::size_t elements = static_cast<std::size_t>(block.val.array.rows) * block.val.array.columns;
+    return *reinterpret_cast<void**>(block.val.array.lparray + elements);
+}
+
 // Writes value to slot, its text to text.
 void copy(XLOPER12& slot, const XLOPER12& value, layout::xchar* text) noexcept
 {
@@ -110,20 +122,22 @@ XLOPER12* array_block(std::size_t rows, std::size_t columns, std::size_t charact
 {
     if (columns != 0 && rows > std::numeric_limits<std::size_t>::max() / columns)
         return nullptr;
-    XLOPER12* block = new_block(rows * columns, characters);
+    if (characters > std::numeric_limits<std::size_t>::max() - chunks_slot)
+        return nullptr;
+    XLOPER12* block = new_block(rows * columns, chunks_slot + characters);
     if (block) {
         block->xltype = xltypeMulti | xlbitDLLFree;
         block->val.array.lparray = block + 1;
         block->val.array.rows = static_cast<decltype(block->val.array.rows)>(rows);
         block->val.array.columns = static_cast<decltype(block->val.array.columns)>(columns);
+        chunks_of(*block) = nullptr;
     }
     return block;
 }
 
 xchar* texts(XLOPER12& block) noexcept
 {
-    const std::size_t elements = static_cast<std::size_t>(block.val.array.rows) * block.val.array.columns;
-    return reinterpret_cast<xchar*>(block.val.array.lparray + elements);
+    return reinterpret_cast<xchar*>(&chunks_of(block) + 1);
 }
 
 void place(XLOPER12& block, std::size_t k, const XLOPER12& value, xchar* text) noexcept
@@ -135,6 +149,68 @@ XLOPER12* out_of_memory() noexcept
 {
     return constant(no_memory);
 }
+
+struct TextChunk {
+    TextChunk* next;
+    std::size_t used;
+    std::size_t capacity;
+
+    xchar* characters() { return reinterpret_cast<xchar*>(this + 1); }
+};
+
+namespace {
+
+void give_back(TextChunk* chunk) noexcept
+{
+    while (chunk) {
+        TextChunk* next = chunk->next;
+        memory::release(chunk);
+        chunk = next;
+    }
+}
+
+// An array block's chunks go with it.
+void give_back_chunks(XLOPER12& block) noexcept
+{
+    give_back(static_cast<TextChunk*>(chunks_of(block)));
+}
+
+}  // namespace
+
+TextChunks::~TextChunks()
+{
+    give_back(newest_);
+}
+
+xchar* TextChunks::room(std::size_t characters)
+{
+    if (!newest_ || newest_->capacity - newest_->used < characters) {
+        // Chunks of this many characters at the least take a column's texts
+        // in a few dozen allocations, and waste little of a short one.
+        constexpr std::size_t least = 32768;
+        const std::size_t capacity = std::max(least, characters);
+        if (capacity > (std::numeric_limits<std::size_t>::max() - sizeof(TextChunk)) / sizeof(xchar))
+            throw std::bad_alloc();
+        auto* chunk = static_cast<TextChunk*>(memory::allocate(sizeof(TextChunk) + capacity * sizeof(xchar)));
+        if (!chunk)
+            throw std::bad_alloc();
+        *chunk = TextChunk{newest_, 0, capacity};
+        newest_ = chunk;
+    }
+    xchar* room = newest_->characters() + newest_->used;
+    newest_->used += characters;
+    return room;
+}
+
+void TextChunks::hand_to(XLOPER12& block) noexcept
+{
+    while (TextChunk* chunk = newest_) {
+        newest_ = chunk->next;
+        chunk->next = static_cast<TextChunk*>(chunks_of(block));
+        chunks_of(block) = chunk;
+    }
+}
+
 
 }  // namespace layout
 
@@ -177,6 +253,9 @@ XLOPER12* returned(const XLOPER12& value) noexcept
 
 extern "C" void LUMO_STDCALL xlAutoFree12(XLOPER12* value)
 {
-    if (value && (value->xltype & xlbitDLLFree))
-        lumo::memory::release(value);
+    if (!value || !(value->xltype & xlbitDLLFree))
+        return;
+    if ((value->xltype & ~xlbitDLLFree) == xltypeMulti)
+        lumo::layout::give_back_chunks(*value);
+    lumo::memory::release(value);
 }

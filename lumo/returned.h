@@ -23,7 +23,9 @@ XLOPER12* returned(const XLOPER12& value) noexcept;
 
 // The parts of the one block, for a caller that lays out an array on many
 // threads: measure every element's characters, make the block, then place
-// each element with its text at the sum of the characters before it.
+// each element with its text at the sum of the characters before it. A
+// caller that cannot measure before it places writes the texts beside the
+// block instead, in chunks that the block then owns.
 namespace layout {
 
 using xchar = traits<XLOPER12>::xchar;
@@ -46,6 +48,29 @@ void place(XLOPER12& block, std::size_t k, const XLOPER12& value, xchar* text) n
 
 // The constant #NUM! answered when no block can be had.
 XLOPER12* out_of_memory() noexcept;
+
+struct TextChunk;
+
+// Texts written beside an array block by one thread, in chunks of their own,
+// each text at a place that stays where it is; handed to the block, they are
+// given back with it.
+class TextChunks {
+public:
+    TextChunks() = default;
+    TextChunks(const TextChunks&) = delete;
+    TextChunks& operator=(const TextChunks&) = delete;
+    // Gives back the chunks not handed to a block.
+    ~TextChunks();
+
+    // Room for characters characters; throws std::bad_alloc.
+    xchar* room(std::size_t characters);
+
+    // Hands every chunk to the array block, which gives them back with itself.
+    void hand_to(XLOPER12& block) noexcept;
+
+private:
+    TextChunk* newest_ = nullptr;
+};
 
 }  // namespace layout
 

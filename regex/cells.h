@@ -105,6 +105,71 @@ void for_each_cell(std::size_t count, Cell cell)
     for_each_cell(count, [] { return 0; }, [&](int, std::size_t k) { cell(k); });
 }
 
+// An answer laid along pieces elements: an array's elements in turn, or the
+// answer itself, then #N/A.
+inline const XLOPER12& piece_of(const OPER12& answer, std::size_t j)
+{
+    static const OPER12 past_the_end(lumo::xlerr{xlerrNA});
+    if (answer.xltype != xltypeMulti)
+        return j == 0 ? answer : past_the_end;
+    return j < answer.size() ? answer[j] : past_the_end;
+}
+
+// The answers of a call over many cells placed straight into the result as
+// their workers make them, each taking pieces elements in turn, their texts
+// beside the block in chunks of each worker's own: for answers whose number
+// of elements is known before any is made. An element there is no room for
+// is #NUM!.
+class Placed {
+public:
+    Placed(std::size_t rows, std::size_t columns, std::size_t pieces)
+        : pieces_(pieces), block_(lumo::layout::array_block(rows, columns, 0)),
+          chunks_(sharing_threads(rows * columns / pieces))
+    {
+    }
+    Placed(const Placed&) = delete;
+    Placed& operator=(const Placed&) = delete;
+    ~Placed()
+    {
+        if (block_)
+            xlAutoFree12(handed_over());
+    }
+
+    bool ready() const { return block_ != nullptr; }
+
+    // The chunks of the calling worker, as it begins.
+    lumo::layout::TextChunks& begin() noexcept { return chunks_[begun_.fetch_add(1)]; }
+
+    void place(lumo::layout::TextChunks& chunks, std::size_t i, const OPER12& answer) noexcept
+    {
+        static const OPER12 no_room(lumo::xlerr{xlerrNum});
+        for (std::size_t j = 0; j < pieces_; ++j) {
+            const XLOPER12& piece = piece_of(answer, j);
+            const std::size_t characters = lumo::layout::characters(piece);
+            try {
+                lumo::layout::place(*block_, i * pieces_ + j, piece, characters ? chunks.room(characters) : nullptr);
+            }
+            catch (const std::bad_alloc&) {
+                lumo::layout::place(*block_, i * pieces_ + j, no_room, nullptr);
+            }
+        }
+    }
+
+    // The result, with every worker's texts, for Excel.
+    XLOPER12* handed_over() noexcept
+    {
+        for (lumo::layout::TextChunks& chunks : chunks_)
+            chunks.hand_to(*block_);
+        return std::exchange(block_, nullptr);
+    }
+
+private:
+    std::size_t pieces_;
+    XLOPER12* block_;
+    std::vector<lumo::layout::TextChunks> chunks_;
+    std::atomic<std::size_t> begun_{0};
+};
+
 // The answers of a call over many cells, one a cell. Each worker keeps the
 // answers it makes in buffers of its own and gives back at once, on its own
 // thread, the blocks it allocated to make them; the texts are copied once
@@ -229,12 +294,6 @@ inline XLOPER12* laid_out(const Answers& answers, std::size_t rows, std::size_t 
         }
     });
     return block;
-}
-
-// The cells' answers handed to Excel in their own shape.
-inline XLOPER12* handed_over(const Answers& answers)
-{
-    return laid_out(answers, answers.rows(), answers.columns(), 1);
 }
 
 // The cells' answers handed to Excel a row each, in order: an answer that is

@@ -156,43 +156,31 @@ void answer_cells(regex::Answers& answers, Cell cell, Failure failure, const Val
         failure, values...);
 }
 
+// A wide twin's answers over arrays, each placed in the result by the worker
+// that made it, pieces elements each along rows x columns.
+template <class Cell, class Failure, class... Values>
+XLOPER12* placed(const lumo::Extent& extent, std::size_t rows, std::size_t columns, std::size_t pieces, Cell cell,
+                 Failure failure, const Values*... values)
+{
+    regex::Placed answers(rows, columns, pieces);
+    if (!answers.ready())
+        return lumo::layout::out_of_memory();
+    over_cells(
+        extent, [&]() -> lumo::layout::TextChunks& { return answers.begin(); },
+        [&](lumo::layout::TextChunks& chunks, std::size_t k, const OPER12& answer) { answers.place(chunks, k, answer); },
+        cell, failure, values...);
+    return answers.handed_over();
+}
+
 // A wide twin's answer handed to Excel: over single values, cell's; over
-// arrays, one a cell, laid out on the workers.
+// arrays, one a cell in the shape of their broadcast extent.
 template <class Cell, class Failure, class... Values>
 XLOPER12* handed_over(Cell cell, Failure failure, const Values*... values)
 {
     if (!any_array(values...))
         return lumo::returned(over_values(cell, failure, values...));
     const lumo::Extent extent = broadcast(values...);
-    regex::Answers answers(extent.rows, extent.columns);
-    answer_cells(answers, cell, failure, values...);
-    return regex::handed_over(answers);
-}
-
-// The same for a cell that never answers a text (a logical value or an
-// error): each answer goes straight into its place in the block, with
-// nothing to keep.
-template <class Cell, class Failure, class... Values>
-XLOPER12* placed(Cell cell, Failure failure, const Values*... values)
-{
-    if (!any_array(values...))
-        return lumo::returned(over_values(cell, failure, values...));
-    const lumo::Extent extent = broadcast(values...);
-    XLOPER12* block = lumo::layout::array_block(extent.rows, extent.columns, 0);
-    if (!block)
-        return lumo::layout::out_of_memory();
-    auto store = [&](int, std::size_t k, const OPER12& answer) {
-        lumo::layout::place(*block, k, lumo::layout::characters(answer) == 0 ? answer : OPER12(lumo::xlerr{xlerrValue}),
-                            nullptr);
-    };
-    try {
-        over_cells(extent, [] { return 0; }, store, cell, failure, values...);
-    }
-    catch (...) {
-        xlAutoFree12(block);
-        throw;
-    }
-    return block;
+    return placed(extent, extent.rows, extent.columns, 1, cell, failure, values...);
 }
 
 // A wide twin's answer handed to Excel: what answer() hands over; when it
@@ -345,7 +333,7 @@ OPER12 match_cell(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER
 extern "C" XLOPER12* LUMO_STDCALL lumo_regex_match12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags)
 {
     auto failure = [] { return OPER12(false); };
-    return wide_answer([&] { return placed(match_cell, failure, subject, pattern, flags); }, failure);
+    return wide_answer([&] { return handed_over(match_cell, failure, subject, pattern, flags); }, failure);
 }
 
 namespace {
@@ -481,6 +469,21 @@ std::size_t widest(const regex::Answers& answers)
     return width;
 }
 
+// The columns of a row of a search with one pattern over many subjects: the
+// pattern's groups, or one when it has none (the row is the match) or cannot
+// be compiled (the row is a cell's failure value).
+std::size_t row_width(const XLOPER12& pattern)
+{
+    try {
+        const auto text = lumo::text_argument(pattern);
+        const regex::EngineText<wchar_t> wide_text(text.view());
+        return std::max<std::size_t>(1, regex::compiled<wchar_t>(wide_text.view(), 0)->mark_count());
+    }
+    catch (...) {
+        return 1;
+    }
+}
+
 OPER12 search_cell(const XLOPER12& subject, const XLOPER12& pattern, const XLOPER12& flags)
 {
     return on_subject(subject, pattern, flags, [](const auto& s, const auto& p, std::int32_t bits) {
@@ -501,12 +504,16 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER1
             if (!any_array(subject, pattern, flags))
                 return lumo::returned(over_values(search_cell, failure, subject, pattern, flags));
             const lumo::Extent extent = broadcast(subject, pattern, flags);
+            regex::ensure_rows<XLOPER12>(extent.cells());
+            if (extent.cells() > 1 && pattern->xltype != xltypeMulti) {
+                const std::size_t width = row_width(*pattern);
+                return placed(extent, extent.cells(), width, width, search_cell, failure, subject, pattern, flags);
+            }
             regex::Answers answers(extent.rows, extent.columns);
             answer_cells(answers, search_cell, failure, subject, pattern, flags);
             // One subject's search keeps the shape it has over a single value.
             if (answers.size() == 1)
                 return regex::handed_over_alone(answers);
-            regex::ensure_rows<XLOPER12>(answers.size());
             return regex::handed_over_as_rows(answers, widest(answers));
         },
         failure);

@@ -15,16 +15,20 @@
 
 namespace {
 
-// Whether the value's every text lies in its block, after the elements.
+// Whether the value's every text lies in its block, after the elements (an
+// array keeps a pointer's worth there for texts written beside it).
 bool texts_in_block(const XLOPER12& block, std::size_t elements, std::size_t characters)
 {
+    const bool array = (block.xltype & ~xlbitDLLFree) == xltypeMulti;
     const auto* first = reinterpret_cast<const char16_t*>(&block + 1 + elements);
+    const auto* end = reinterpret_cast<const char16_t*>(&block + 1 + elements) +
+                      (array ? sizeof(void*) / sizeof(char16_t) : 0) + characters;
     auto inside = [&](const XLOPER12& x) {
         return x.xltype != xltypeStr ||
                (reinterpret_cast<const char16_t*>(x.val.str) >= first &&
-                reinterpret_cast<const char16_t*>(x.val.str) + lumo::text_view(x).size() + 1 <= first + characters);
+                reinterpret_cast<const char16_t*>(x.val.str) + lumo::text_view(x).size() + 1 <= end);
     };
-    if ((block.xltype & ~xlbitDLLFree) != xltypeMulti)
+    if (!array)
         return inside(block);
     for (std::size_t k = 0; k < elements; ++k) {
         if (!inside(block.val.array.lparray[k]))
@@ -110,6 +114,45 @@ TEST(Returned, AnArrayIsLaidOutOnManyThreads)
         differing += answer_text(array->val.array.lparray[k]) != answer_text(elements[k]);
     EXPECT_EQ(differing, 0u);
     xlAutoFree12(array);
+}
+
+// Texts whose sizes are known only as they are written go beside the block,
+// each thread's in chunks of its own, a whole cell's text among them;
+// the block gives them back with itself, and chunks never handed over go
+// back with their writer.
+TEST(Returned, TextsWrittenBesideABlockAreGivenBackWithIt)
+{
+    constexpr std::size_t threads = 4;
+    constexpr std::size_t rows = 20000;
+    std::vector<OPER12> elements;
+    for (std::size_t k = 0; k < rows; ++k)
+        elements.push_back(k == 7 ? OPER12(std::u16string(32767, u'x').c_str())
+                                  : OPER12(std::string_view(std::to_string(k))));
+    XLOPER12* array = lumo::layout::array_block(rows, 1, 0);
+    ASSERT_NE(array, nullptr);
+    std::vector<lumo::layout::TextChunks> chunks(threads);
+    std::vector<std::thread> writers;
+    for (std::size_t t = 0; t < threads; ++t) {
+        writers.emplace_back([&, t] {
+            for (std::size_t k = t; k < rows; k += threads)
+                lumo::layout::place(*array, k, elements[k],
+                                    chunks[t].room(lumo::layout::characters(elements[k])));
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    for (lumo::layout::TextChunks& c : chunks)
+        c.hand_to(*array);
+    chunks.clear();
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < rows; ++k)
+        differing += answer_text(array->val.array.lparray[k]) != answer_text(elements[k]);
+    EXPECT_EQ(differing, 0u) << "the texts outlive their writers";
+    xlAutoFree12(array);
+
+    lumo::layout::TextChunks unused;
+    unused.room(10);
+    unused.room(100000);
 }
 
 TEST(Returned, AnArrayWhoseSizeWouldWrapHasNoBlock)
