@@ -4,9 +4,11 @@
 // in one block of its own (the record, then its elements, then the
 // characters of its texts) marked xlbitDLLFree, which Excel copies and then
 // gives back through xlAutoFree12 on the same thread, before that thread
-// calls the add-in again. One block is one allocation to give back, however
-// many texts an array holds. No result is written by two calls, so none
-// needs a lock.
+// calls the add-in again. An array whose texts are written as they are made
+// keeps them beside the block instead, in a few large chunks that the block
+// owns. Either way a result of 200,000 texts is a handful of allocations to
+// give back, not 200,000. No result is written by two calls, so none needs
+// a lock.
 #pragma once
 
 #include <cstddef>
