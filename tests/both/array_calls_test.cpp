@@ -60,25 +60,37 @@ TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
 
     // A search a row each: the groups along the row, or the cell's single
     // answer (#NULL! where nothing matched, as in the Unicode cells since \w
-    // is ASCII; #N/A where it failed) and #N/A after it.
-    OPER12 groups(u"(\\w+)=(\\w+)");
-    XLOPER12* searched = lumo_regex_search12(&column, &groups, &flags);
-    ASSERT_EQ(searched->xltype, xltypeMulti | xlbitDLLFree);
-    ASSERT_EQ(searched->val.array.rows, static_cast<int>(subjects.size()));
-    ASSERT_EQ(searched->val.array.columns, 2);
-    const std::u16string array_type = answer_text(OPER12(1, 1)).substr(0, 1);
+    // is ASCII; #N/A where it failed), then #N/A to the widest row's end. One
+    // pattern for every subject, then a pattern a subject, whose rows differ.
+    const char16_t* row_patterns[] = {u"(\\w+)=(\\w+)", u"\\w+=", u"(\\w)(\\w)(\\w)"};
+    OPER12 one(row_patterns[0]);
+    OPER12 each(subjects.size(), 1);
+    for (std::size_t i = 0; i < subjects.size(); ++i)
+        each[i] = row_patterns[i % 3];
     const std::u16string past_the_end = answer_text(OPER12(lumo::xlerr{xlerrNA}));
-    differing = 0;
-    for (std::size_t i = 0; i < subjects.size(); ++i) {
-        OPER12 alone(subjects[i].c_str());
-        const std::u16string expected = taken(lumo_regex_search12(&alone, &groups, &flags));
-        const std::u16string row = u"|" + answer_text(searched->val.array.lparray[2 * i]) + u"|" +
-                                   answer_text(searched->val.array.lparray[2 * i + 1]);
-        differing += expected.starts_with(array_type) ? array_type + row != expected
-                                                      : row != u"|" + expected + u"|" + past_the_end;
+    for (OPER12* patterns : {&one, &each}) {
+        const std::size_t width = patterns == &one ? 2 : 3;
+        XLOPER12* searched = lumo_regex_search12(&column, patterns, &flags);
+        ASSERT_EQ(searched->xltype, xltypeMulti | xlbitDLLFree);
+        ASSERT_EQ(searched->val.array.rows, static_cast<int>(subjects.size()));
+        ASSERT_EQ(searched->val.array.columns, static_cast<int>(width));
+        differing = 0;
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            OPER12 alone(subjects[i].c_str());
+            XLOPER12* expected = lumo_regex_search12(&alone, &(*patterns)[i % patterns->size()], &flags);
+            const bool array = (expected->xltype & ~xlbitDLLFree) == xltypeMulti;
+            const std::size_t count =
+                array ? static_cast<std::size_t>(expected->val.array.rows) * expected->val.array.columns : 1;
+            for (std::size_t j = 0; j < width; ++j) {
+                const std::u16string element = answer_text(searched->val.array.lparray[width * i + j]);
+                differing += j >= count ? element != past_the_end
+                                        : element != answer_text(array ? expected->val.array.lparray[j] : *expected);
+            }
+            xlAutoFree12(expected);
+        }
+        xlAutoFree12(searched);
+        EXPECT_EQ(differing, 0u) << (patterns == &one ? "one pattern" : "a pattern a subject");
     }
-    xlAutoFree12(searched);
-    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
