@@ -70,7 +70,9 @@ TEST_F(Threads, AnyNumberOfWorkersGivesTheSingleThreadOutputInInputOrder)
     }
 }
 
-// Every formula adds 0 to the thread's id.
+// Every formula answers the id of the thread it ran on: by line it adds 0 to
+// it, over the whole column the column's type code, so that a column is one
+// calculation with one answer.
 TEST_F(Threads, OnlyFormulasOfThreadSafeFunctionsGoToTheWorkers)
 {
     TemporaryFile lines(joined_lines(50, cell));
@@ -78,41 +80,26 @@ TEST_F(Threads, OnlyFormulasOfThreadSafeFunctionsGoToTheWorkers)
         const char* formula;
         int workers;
         bool on_main_thread;
+        bool whole_column;
     };
     const Run runs[] = {
-        {"PROBE.WTHREAD()", 0, true},
-        {"PROBE.WTHREAD()", 4, false},
-        {"PROBE.WTHREAD()+PROBE.CALLBACK(336, \"a\")", 4, false},
-        {"PROBE.WTHREAD()+PROBE.NEGATE(0)", 4, true},
-        {"PROBE.WTHREAD()+PROBE.WWEIGH(FALSE, PROBE.WREF(0), 0, 0)", 4, true},
+        {"PROBE.WTHREAD()", 0, true, false},
+        {"PROBE.WTHREAD()", 4, false, false},
+        {"PROBE.WTHREAD()+PROBE.CALLBACK(336, \"a\")", 4, false, false},
+        {"PROBE.WTHREAD()+PROBE.NEGATE(0)", 4, true, false},
+        {"PROBE.WTHREAD()+PROBE.WWEIGH(FALSE, PROBE.WREF(0), 0, 0)", 4, true, false},
+        {"PROBE.WTHREAD()+PROBE.WTYPE(A:A)", 0, true, true},
+        {"PROBE.WTHREAD()+PROBE.WTYPE(A:A)", 8, false, true},
+        {"PROBE.WTHREAD()+PROBE.TYPE(A:A)", 8, true, true},
     };
     for (const Run& run : runs) {
         std::vector<std::string> threads = lines_of(xlhost::batch(run.formula, lines.path, run.workers));
-        ASSERT_EQ(threads.size(), 50u) << run.formula;
-        for (const std::string& thread : threads)
+        ASSERT_EQ(threads.size(), run.whole_column ? 1u : 50u) << run.formula;
+        for (std::string& thread : threads) {
+            if (run.whole_column)
+                thread = std::to_string(std::stoul(thread) - xltypeMulti);
             EXPECT_EQ(thread == main_thread(), run.on_main_thread) << run.formula << " on " << run.workers << ": " << thread;
-    }
-}
-
-// Every formula adds the thread's id to the type code of the column.
-TEST_F(Threads, AFormulaOverTheWholeColumnIsOneCalculationOnOneWorker)
-{
-    TemporaryFile lines(joined_lines(50, cell));
-    struct Run {
-        const char* formula;
-        int workers;
-        bool on_main_thread;
-    };
-    const Run runs[] = {
-        {"PROBE.WTHREAD()+PROBE.WTYPE(A:A)", 0, true},
-        {"PROBE.WTHREAD()+PROBE.WTYPE(A:A)", 8, false},
-        {"PROBE.WTHREAD()+PROBE.TYPE(A:A)", 8, true},
-    };
-    for (const Run& run : runs) {
-        std::vector<std::string> results = lines_of(xlhost::batch(run.formula, lines.path, run.workers));
-        ASSERT_EQ(results.size(), 1u) << run.formula;
-        const std::string thread = std::to_string(std::stoul(results[0]) - xltypeMulti);
-        EXPECT_EQ(thread == main_thread(), run.on_main_thread) << run.formula << " on " << run.workers << ": " << thread;
+        }
     }
 }
 
