@@ -12,6 +12,7 @@
 #include <string>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -105,6 +106,18 @@ void for_each_cell(std::size_t count, Cell cell)
     for_each_cell(count, [] { return 0; }, [&](int, std::size_t k) { cell(k); });
 }
 
+// An array block for an answer of rows x columns whose texts take
+// characters; refused, as a failure of the call, when there is no memory for
+// it.
+inline XLOPER12* answer_block(std::size_t rows, std::size_t columns, std::size_t characters = 0)
+{
+    XLOPER12* block = lumo::layout::array_block(rows, columns, characters);
+    if (!block)
+        throw std::length_error("There is not memory enough for an answer of " + std::to_string(rows) +
+                                " rows and " + std::to_string(columns) + " columns.");
+    return block;
+}
+
 // An answer laid along pieces elements: an array's elements in turn, or the
 // answer itself, then #N/A.
 inline const XLOPER12& piece_of(const OPER12& answer, std::size_t j)
@@ -123,7 +136,7 @@ inline const XLOPER12& piece_of(const OPER12& answer, std::size_t j)
 class Placed {
 public:
     Placed(std::size_t rows, std::size_t columns, std::size_t pieces)
-        : pieces_(pieces), block_(lumo::layout::array_block(rows, columns, 0)),
+        : pieces_(pieces), block_(answer_block(rows, columns)),
           chunks_(sharing_threads(rows * columns / pieces))
     {
     }
@@ -134,8 +147,6 @@ public:
         if (block_)
             xlAutoFree12(handed_over());
     }
-
-    bool ready() const { return block_ != nullptr; }
 
     // The chunks of the calling worker, as it begins.
     lumo::layout::TextChunks& begin() noexcept { return chunks_[begun_.fetch_add(1)]; }
@@ -281,9 +292,7 @@ inline XLOPER12* laid_out(const Answers& answers, std::size_t rows, std::size_t 
         offsets[i] = characters;
         characters += answers[i].characters;
     }
-    XLOPER12* block = lumo::layout::array_block(rows, columns, characters);
-    if (!block)
-        return lumo::layout::out_of_memory();
+    XLOPER12* block = answer_block(rows, columns, characters);
     lumo::layout::xchar* texts = lumo::layout::texts(*block);
     for_each_cell(answers.size(), [&](std::size_t i) {
         lumo::layout::xchar* text = texts + offsets[i];

@@ -163,8 +163,6 @@ XLOPER12* placed(const lumo::Extent& extent, std::size_t rows, std::size_t colum
                  Failure failure, const Values*... values)
 {
     regex::Placed answers(rows, columns, pieces);
-    if (!answers.ready())
-        return lumo::layout::out_of_memory();
     over_cells(
         extent, [&]() -> lumo::layout::TextChunks& { return answers.begin(); },
         [&](lumo::layout::TextChunks& chunks, std::size_t k, const OPER12& answer) { answers.place(chunks, k, answer); },

@@ -185,4 +185,24 @@ TEST_F(Versions, TheTwinsTakeArraysAndTheOptionFlags)
     EXPECT_TRUE(xlhost::message_boxes().empty());
 }
 
+// A row of 16,383 subjects against a column of 300,000 patterns asks for an
+// answer of 4.9 billion cells: more than a 32-bit address space can count
+// and more than the 64-bit process can have. The call answers its failure
+// value, with the alert.
+TEST_F(Versions, AnAnswerThereIsNoMemoryForIsAFailureWithTheAlert)
+{
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    auto constant = [](int count, char separator) {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+            text += (i ? std::string(1, separator) : "") + "\"a\"";
+        return text + "}";
+    };
+    EXPECT_EQ(xlhost::evaluate12("REGEX.MATCH(" + constant(16383, ',') + ", " + constant(300000, ';') + ")"),
+              OPER12(false));
+    const std::vector<xlhost::Box> boxes = xlhost::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "There is not memory enough for an answer of 300000 rows and 16383 columns.");
+}
+
 }  // namespace
