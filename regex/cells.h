@@ -136,8 +136,7 @@ inline const XLOPER12& piece_of(const OPER12& answer, std::size_t j)
 class Placed {
 public:
     Placed(std::size_t rows, std::size_t columns, std::size_t pieces)
-        : pieces_(pieces), block_(answer_block(rows, columns)),
-          chunks_(sharing_threads(rows * columns / pieces))
+        : pieces_(pieces), chunks_(sharing_threads(rows * columns / pieces)), block_(answer_block(rows, columns))
     {
     }
     Placed(const Placed&) = delete;
@@ -176,8 +175,8 @@ public:
 
 private:
     std::size_t pieces_;
-    XLOPER12* block_;
     std::vector<lumo::layout::TextChunks> chunks_;
+    XLOPER12* block_;
     std::atomic<std::size_t> begun_{0};
 };
 
