@@ -70,6 +70,12 @@ bool plain(const XLOPER12& value)
     }
 }
 
+// The constant #NUM! answered when no block can be had.
+XLOPER12* out_of_memory() noexcept
+{
+    return constant(no_memory);
+}
+
 // A block of the record and n elements followed by characters, null when its
 // size would wrap or it cannot be had.
 XLOPER12* new_block(std::size_t n, std::size_t characters) noexcept
@@ -143,11 +149,6 @@ xchar* texts(XLOPER12& block) noexcept
 void place(XLOPER12& block, std::size_t k, const XLOPER12& value, xchar* text) noexcept
 {
     copy(block.val.array.lparray[k], value, text);
-}
-
-XLOPER12* out_of_memory() noexcept
-{
-    return constant(no_memory);
 }
 
 struct TextChunk {
@@ -224,7 +225,7 @@ XLOPER12* returned_array(const XLOPER12& value) noexcept
         characters += layout::characters(value.val.array.lparray[k]);
     XLOPER12* block = layout::array_block(rows(value), columns(value), characters);
     if (!block)
-        return layout::out_of_memory();
+        return out_of_memory();
     layout::xchar* text = layout::texts(*block);
     for (std::size_t k = 0; k < n; ++k) {
         layout::place(*block, k, value.val.array.lparray[k], text);
@@ -243,7 +244,7 @@ XLOPER12* returned(const XLOPER12& value) noexcept
         return returned_array(value);
     XLOPER12* block = new_block(0, layout::characters(value));
     if (!block)
-        return layout::out_of_memory();
+        return out_of_memory();
     copy(*block, value, reinterpret_cast<layout::xchar*>(block + 1));
     block->xltype |= xlbitDLLFree;
     return block;

@@ -48,9 +48,6 @@ xchar* texts(XLOPER12& block) noexcept;
 // its text copied to text.
 void place(XLOPER12& block, std::size_t k, const XLOPER12& value, xchar* text) noexcept;
 
-// The constant #NUM! answered when no block can be had.
-XLOPER12* out_of_memory() noexcept;
-
 struct TextChunk;
 
 // Texts written beside an array block by one thread, in chunks of their own,

@@ -115,8 +115,10 @@ TEST_F(Versions, TheWizardListsEachFunctionOnceWithTheSameTextsInEitherVersion)
     EXPECT_EQ(listed, 1u);
 }
 
-TEST_F(Versions, RemoveUnregistersWhatOpenRegisteredInBothWidths)
+// Removing before Excel 2007; from it on, AddInInExcel.RemoveUnregistersAllButLumoDoc covers it.
+TEST_F(Versions, BeforeExcel2007RemoveUnregistersWhatOpenRegistered)
 {
+    xlhost::set_version(0x0B00);
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
     ASSERT_EQ(active().size(), 21u);
     ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
