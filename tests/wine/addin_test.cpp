@@ -94,16 +94,6 @@ protected:
         EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{}) << "Excel memory handed out and never given back";
     }
 
-    std::vector<xlhost::Registration> active() const
-    {
-        std::vector<xlhost::Registration> found;
-        for (xlhost::Registration& r : xlhost::registrations()) {
-            if (r.active)
-                found.push_back(r);
-        }
-        return found;
-    }
-
     std::unique_ptr<xlhost::LoadedAddIn> addin_;
 };
 
@@ -167,9 +157,9 @@ TEST_F(AddInInExcel, HelpTopicOfAnIdAboveTwoToTheThirtyOneIsUnsigned)
 TEST_F(AddInInExcel, RemoveUnregistersAllButLumoDoc)
 {
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
-    ASSERT_EQ(active().size(), 21u);
+    ASSERT_EQ(host_testing::active_registrations().size(), 21u);
     ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
-    std::vector<xlhost::Registration> left = active();
+    std::vector<xlhost::Registration> left = host_testing::active_registrations();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(text(left[0].call.args[3]), "LUMO.DOC");
     EXPECT_TRUE(xlhost::alerts().empty());
@@ -216,7 +206,7 @@ TEST_F(AddInInExcel, FailedUnregistrationStopsRemoving)
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to unregister.\n");
     EXPECT_NE(alerts[1].find("ensure: \"AddIn::Unregister(wide)\" failed"), std::string::npos);
-    EXPECT_EQ(active().size(), 21u);
+    EXPECT_EQ(host_testing::active_registrations().size(), 21u);
 }
 
 TEST_F(AddInInExcel, OlderExcelRegistersTheNarrowListOnly)

@@ -61,16 +61,6 @@ protected:
         EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{});
     }
 
-    std::vector<xlhost::Registration> active() const
-    {
-        std::vector<xlhost::Registration> found;
-        for (const xlhost::Registration& r : xlhost::registrations()) {
-            if (r.active)
-                found.push_back(r);
-        }
-        return found;
-    }
-
     std::unique_ptr<xlhost::LoadedAddIn> addin_;
 };
 
@@ -120,9 +110,9 @@ TEST_F(Versions, BeforeExcel2007RemoveUnregistersWhatOpenRegistered)
 {
     xlhost::set_version(0x0B00);
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
-    ASSERT_EQ(active().size(), 21u);
+    ASSERT_EQ(host_testing::active_registrations().size(), 21u);
     ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
-    std::vector<xlhost::Registration> left = active();
+    std::vector<xlhost::Registration> left = host_testing::active_registrations();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(text(left[0].call.args[3]), "LUMO.DOC");
     EXPECT_TRUE(xlhost::alerts().empty());

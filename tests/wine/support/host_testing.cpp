@@ -65,6 +65,16 @@ void store_alert_level(std::uint32_t level)
     RegCloseKey(key);
 }
 
+std::vector<xlhost::Registration> active_registrations()
+{
+    std::vector<xlhost::Registration> found;
+    for (const xlhost::Registration& r : xlhost::registrations()) {
+        if (r.active)
+            found.push_back(r);
+    }
+    return found;
+}
+
 std::uint32_t stored_alert_level()
 {
     DWORD level = 0;

@@ -36,6 +36,9 @@ public:
     std::string path;
 };
 
+// The stand-in's registrations that are in force.
+std::vector<xlhost::Registration> active_registrations();
+
 // The alert level in the registry, where the add-in reads it when it loads
 // and writes every change.
 void store_alert_level(std::uint32_t level);
