@@ -217,9 +217,11 @@ template <>
 bool std::__detail::_RegexTranslator<regex::traits<wchar_t>, true, false>::_M_match_range(wchar_t first, wchar_t last,
                                                                                            wchar_t c) const
 {
-    const auto unit = static_cast<std::uint32_t>(c);
-    if (unit > 0xFFFF || static_cast<std::uint32_t>(first) > 0xFFFF || static_cast<std::uint32_t>(last) > 0xFFFF)
+    // Where wchar_t is wider than UTF-16, a unit past U+FFFF has no case.
+    const auto units = static_cast<std::uint32_t>(c) | static_cast<std::uint32_t>(first) |
+                       static_cast<std::uint32_t>(last);
+    if (units >> 16 != 0)
         return first <= c && c <= last;
     return ::regex::in_range_without_case(static_cast<char16_t>(first), static_cast<char16_t>(last),
-                                          static_cast<char16_t>(unit));
+                                          static_cast<char16_t>(c));
 }

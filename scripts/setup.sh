@@ -3,10 +3,13 @@
 # Idempotent: does nothing when every package is already there.
 set -euo pipefail
 
-packages=(cmake g++ make ninja-build googletest libgtest-dev libbenchmark-dev
-          mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-          wine wine32:i386 wine64 clang libclang-rt-dev
-          libpcre2-dev libre2-dev)
+packages=(
+  cmake make g++ googletest                                  # every preset; native, tsan
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix        # mingw-x86, mingw-x64
+  wine wine32:i386 wine64                                    # their tests
+  libbenchmark-dev pkg-config libpcre2-dev libre2-dev        # bench
+  clang libclang-rt-dev                                      # fuzz
+)
 
 missing=()
 for p in "${packages[@]}"; do

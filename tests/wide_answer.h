@@ -18,8 +18,10 @@ inline std::u16string answer_text(XLOPER12 value)
     else if (value.xltype == xltypeBool || value.xltype == xltypeErr)
         text += static_cast<char16_t>(value.xltype == xltypeBool ? value.val.xbool : value.val.err);
     else if (value.xltype == xltypeMulti)
-        for (std::size_t i = 0; i < size(value); ++i)
-            text += u"|" + answer_text(lumo::index(value, i));
+        for (std::size_t i = 0; i < size(value); ++i) {
+            text += u'|';
+            text += answer_text(lumo::index(value, i));
+        }
     return text;
 }
 

@@ -83,13 +83,13 @@ private:
         void (*procedure)(void*);
         void* argument;
         bool done = false;
-        ConditionVariable finished;
+        ConditionVariable finished{};
     };
 
     struct Worker {
         LargeStacks* stacks;
         Job* job = nullptr;
-        ConditionVariable wake;
+        ConditionVariable wake{};
     };
 
     void share(std::size_t helpers, void (*procedure)(void*), void* argument);

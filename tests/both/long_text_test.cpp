@@ -37,7 +37,7 @@ Answer taken(XLOPER12* answer)
 {
     XLOPER12 value = *answer;
     value.xltype &= ~xlbitDLLFree;
-    Answer a{static_cast<int>(value.xltype)};
+    Answer a{static_cast<int>(value.xltype), false, {}};
     if (a.type == xltypeBool)
         a.logical = value.val.xbool != 0;
     if (a.type == xltypeStr)
@@ -82,8 +82,9 @@ TEST(LongText, WholeCellsMatchFromASmallStack)
             return taken(lumo_regex_search12(&subject, &pattern, &flags));
         });
         EXPECT_EQ(search.type, c.groups ? xltypeMulti : xltypeStr) << name;
-        if (!c.groups)
+        if (!c.groups) {
             EXPECT_TRUE(search.text == c.subject) << name << ": " << search.text.size() << " characters";
+        }
     }
 }
 

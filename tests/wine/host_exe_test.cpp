@@ -225,10 +225,12 @@ TEST(Xlhost, TimingABatchOverColumnAANamesTheAddInsCall)
         ASSERT_TRUE(std::regex_match(r.err, figures, timing)) << r.err;
         EXPECT_EQ(figures[1], lines.path) << c.formula;
         EXPECT_EQ(figures[3].matched, c.names_the_call) << r.err;
-        if (c.names_the_call && c.calls_the_addin)
+        if (c.names_the_call && c.calls_the_addin) {
             EXPECT_LE(std::stod(figures[3]), std::stod(figures[2])) << r.err;
-        else if (c.names_the_call)
+        }
+        else if (c.names_the_call) {
             EXPECT_EQ(figures[3], "0.0000") << r.err;
+        }
     }
 }
 
