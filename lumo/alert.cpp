@@ -3,7 +3,7 @@
 #include "lumo/alert_level.h"
 #include "lumo/platform.h"
 
-Reg::Setting<std::uint32_t> lumo_alert_level(Reg::HKEY_CURRENT_USER, "Software\\Corvane\\lumo", "lumo_alert_level",
+Reg::Setting<std::uint32_t> lumo_alert_level(Reg::win32::HKEY_CURRENT_USER, "Software\\Corvane\\lumo", "lumo_alert_level",
                                              LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
 
 namespace {

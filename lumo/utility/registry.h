@@ -15,7 +15,11 @@
 
 namespace Reg {
 
-// The registry's own names, so the checks below read as the calls they make.
+// Windows' own names for the registry calls and their constants, kept apart
+// from the layer's: the checks below bring them in, so that each reads as the
+// call it makes.
+namespace win32 {
+
 using HKEY = lumo::platform::key_handle;
 inline const HKEY HKEY_CURRENT_USER =
     reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(0x80000001)));
@@ -42,12 +46,14 @@ inline long RegSetValueEx(HKEY h, const char* name, int, std::uint32_t type, con
     return lumo::platform::reg_set_value(h, name, type, data, size);
 }
 
+}  // namespace win32
+
 template <class T>
 struct traits;
 
 template <>
 struct traits<std::uint32_t> {
-    static constexpr std::uint32_t type = REG_DWORD;
+    static constexpr std::uint32_t type = win32::REG_DWORD;
     static unsigned char* data(std::uint32_t& t) { return reinterpret_cast<unsigned char*>(&t); }
     static const unsigned char* data(const std::uint32_t& t) { return reinterpret_cast<const unsigned char*>(&t); }
     static constexpr std::uint32_t size = sizeof(std::uint32_t);
@@ -75,6 +81,7 @@ public:
     template <class T>
     void QueryValue(const C* name, T& t) const
     {
+        using namespace win32;
         std::uint32_t type = 0;
         std::uint32_t size = traits<T>::size;
         ensure(ERROR_SUCCESS == RegQueryValueEx(h_, name, 0, &type, traits<T>::data(t), &size));
@@ -84,11 +91,11 @@ public:
     template <class T>
     void SetValue(const C* name, const T& t) const
     {
-        RegSetValueEx(h_, name, 0, traits<T>::type, traits<T>::data(t), traits<T>::size);
+        win32::RegSetValueEx(h_, name, 0, traits<T>::type, traits<T>::data(t), traits<T>::size);
     }
 
 protected:
-    HKEY h_ = nullptr;
+    win32::HKEY h_ = nullptr;
 };
 
 // Creates the key, or opens it when it exists. The key is kept across logons.
@@ -97,8 +104,9 @@ class CreateKey : public Key<C> {
     using Key<C>::h_;
 
 public:
-    CreateKey(HKEY h, const C* k, std::uint32_t r)
+    CreateKey(win32::HKEY h, const C* k, std::uint32_t r)
     {
+        using namespace win32;
         ensure(ERROR_SUCCESS == RegCreateKeyEx(h, k, 0, NULL, REG_OPTION_NON_VOLATILE, r, NULL, &h_, 0));
     }
 };
@@ -108,10 +116,10 @@ public:
 template <class T>
 class Setting {
 public:
-    Setting(HKEY root, const char* subkey, const char* name, T value) : name_(name), value_(value)
+    Setting(win32::HKEY root, const char* subkey, const char* name, T value) : name_(name), value_(value)
     {
         try {
-            key_ = CreateKey<char>(root, subkey, KEY_ALL_ACCESS);
+            key_ = CreateKey<char>(root, subkey, win32::KEY_ALL_ACCESS);
         }
         catch (const std::exception&) {
             return;

@@ -15,7 +15,7 @@ void store(std::uint32_t type, std::vector<unsigned char> data)
 
 Reg::Setting<std::uint32_t> load()
 {
-    return Reg::Setting<std::uint32_t>(Reg::HKEY_CURRENT_USER, "Software\\Corvane\\lumo", "lumo_alert_level", 3);
+    return Reg::Setting<std::uint32_t>(Reg::win32::HKEY_CURRENT_USER, "Software\\Corvane\\lumo", "lumo_alert_level", 3);
 }
 
 class AlertLevel : public testing::Test {
@@ -50,7 +50,7 @@ TEST_F(AlertLevel, MissingOrUnreadableValueBecomesDefaultWrittenBack)
 
 TEST_F(AlertLevel, StoredDwordIsKeptWithItsExtraBits)
 {
-    store(Reg::REG_DWORD, {0x13, 0, 0, 0});
+    store(Reg::win32::REG_DWORD, {0x13, 0, 0, 0});
     auto level = load();
     EXPECT_EQ(std::uint32_t(level), 0x13u);
     level &= ~1u;

@@ -30,7 +30,7 @@ HKEY current_user()
 
 Reg::Setting<std::uint32_t> load()
 {
-    return Reg::Setting<std::uint32_t>(Reg::HKEY_CURRENT_USER, subkey.c_str(), name, 3);
+    return Reg::Setting<std::uint32_t>(Reg::win32::HKEY_CURRENT_USER, subkey.c_str(), name, 3);
 }
 
 void store(DWORD type, const void* data, DWORD size)
@@ -69,7 +69,7 @@ TEST_F(Registry, MissingValueIsDefaultedAndWritten)
     auto level = load();
     EXPECT_EQ(std::uint32_t(level), 3u);
     Stored s = stored();
-    EXPECT_EQ(s.type, static_cast<DWORD>(Reg::REG_DWORD));
+    EXPECT_EQ(s.type, static_cast<DWORD>(Reg::win32::REG_DWORD));
     EXPECT_EQ(s.size, 4u);
     EXPECT_EQ(s.value, 3u);
 }
@@ -95,7 +95,7 @@ TEST_F(Registry, ValuesOfOtherTypesAreReplacedByDword)
         auto level = load();
         EXPECT_EQ(std::uint32_t(level), 3u) << c.what;
         Stored s = stored();
-        EXPECT_EQ(s.type, static_cast<DWORD>(Reg::REG_DWORD)) << c.what;
+        EXPECT_EQ(s.type, static_cast<DWORD>(Reg::win32::REG_DWORD)) << c.what;
         EXPECT_EQ(s.value, 3u) << c.what;
     }
 }
@@ -103,7 +103,7 @@ TEST_F(Registry, ValuesOfOtherTypesAreReplacedByDword)
 TEST_F(Registry, StoredLevelIsReadAndEveryChangeWritten)
 {
     const DWORD level_with_extra_bit = 0x13;
-    store(Reg::REG_DWORD, &level_with_extra_bit, 4);
+    store(Reg::win32::REG_DWORD, &level_with_extra_bit, 4);
     auto level = load();
     EXPECT_EQ(std::uint32_t(level), 0x13u);
     level &= ~1u;
@@ -116,10 +116,10 @@ TEST_F(Registry, KeyIsKeptAcrossLogons)
 {
     auto level = load();
     HKEY key;
-    ASSERT_EQ(RegOpenKeyExA(current_user(), subkey.c_str(), 0, Reg::KEY_ALL_ACCESS, &key), 0);
+    ASSERT_EQ(RegOpenKeyExA(current_user(), subkey.c_str(), 0, Reg::win32::KEY_ALL_ACCESS, &key), 0);
     HKEY child;
     // A volatile key refuses a lasting subkey.
-    EXPECT_EQ(RegCreateKeyExA(key, "lasting", 0, nullptr, Reg::REG_OPTION_NON_VOLATILE, Reg::KEY_ALL_ACCESS, nullptr, &child,
+    EXPECT_EQ(RegCreateKeyExA(key, "lasting", 0, nullptr, Reg::win32::REG_OPTION_NON_VOLATILE, Reg::win32::KEY_ALL_ACCESS, nullptr, &child,
                               nullptr),
               0);
     RegCloseKey(child);
@@ -129,7 +129,7 @@ TEST_F(Registry, KeyIsKeptAcrossLogons)
 TEST_F(Registry, KeyThatCannotBeCreatedFailsWithItsCheck)
 {
     try {
-        Reg::CreateKey<char> bad(nullptr, "x", Reg::KEY_ALL_ACCESS);
+        Reg::CreateKey<char> bad(nullptr, "x", Reg::win32::KEY_ALL_ACCESS);
         FAIL() << "created a key under no root";
     }
     catch (const std::runtime_error& e) {

@@ -9,7 +9,7 @@ namespace fake {
 std::uint32_t stored_alert_level()
 {
     const RegistryValue& v = platform().registry.at(alert_level_path);
-    EXPECT_EQ(v.type, Reg::REG_DWORD);
+    EXPECT_EQ(v.type, Reg::win32::REG_DWORD);
     EXPECT_EQ(v.data.size(), 4u);
     std::uint32_t level = 0;
     std::memcpy(&level, v.data.data(), sizeof level);
