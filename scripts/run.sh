@@ -13,8 +13,15 @@ case "$preset" in
 esac
 bash scripts/setup.sh
 
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+# The build speaks only when it fails.
+echo "Building build/$preset/regex.xll and the Excel stand-in..."
+build_log="$(mktemp)"
+if ! { cmake --preset "$preset" && cmake --build --preset "$preset"; } >"$build_log" 2>&1; then
+  grep -E -A3 'error|Error' "$build_log" >&2 || cat "$build_log" >&2
+  rm -f "$build_log"
+  exit 1
+fi
+rm -f "$build_log"
 source scripts/wine-prefix.sh
 
 host() {
