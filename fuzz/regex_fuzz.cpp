@@ -25,7 +25,7 @@
 #include "regex/pattern_cache.h"
 #include "regex/regex.h"
 #include "tests/native/support/fake_platform.h"
-#include "tests/wide_answer.h"
+#include "tests/shown.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void through_wide_exports(const Input& in, const std::wstring& pattern, const st
 // Whether two wide answers hold the same value, whoever is to give them back.
 bool same(const XLOPER12& a, const XLOPER12& b)
 {
-    return answer_text(a) == answer_text(b);
+    return shown(a) == shown(b);
 }
 
 // The subject's lines as a column: every cell of a call over it answers what

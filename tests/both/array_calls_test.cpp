@@ -8,7 +8,7 @@
 
 #include "lumo/returned.h"
 #include "regex/regex.h"
-#include "tests/wide_answer.h"
+#include "tests/shown.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         OPER12 alone(subjects[i].c_str());
         differing += taken(lumo_regex_replace12(&alone, &one_pattern, &format, &flags)) !=
-                     answer_text(replaced->val.array.lparray[i]);
+                     shown(replaced->val.array.lparray[i]);
     }
     xlAutoFree12(replaced);
     EXPECT_EQ(differing, 0u);
@@ -49,7 +49,7 @@ TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
     for (std::size_t i = 0; i < 4; ++i) {
         OPER12 alone(subjects[i].c_str());
         OPER12 pattern(pattern_texts[i]);
-        EXPECT_EQ(taken(lumo_regex_match12(&alone, &pattern, &flags)), answer_text(matched->val.array.lparray[i]));
+        EXPECT_EQ(taken(lumo_regex_match12(&alone, &pattern, &flags)), shown(matched->val.array.lparray[i]));
     }
     std::size_t not_available = 0;
     for (std::size_t i = 4; i < subjects.size(); ++i)
@@ -67,7 +67,7 @@ TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
     OPER12 each(subjects.size(), 1);
     for (std::size_t i = 0; i < subjects.size(); ++i)
         each[i] = row_patterns[i % 3];
-    const std::u16string past_the_end = answer_text(OPER12(lumo::xlerr{xlerrNA}));
+    const std::string past_the_end = shown(OPER12(lumo::xlerr{xlerrNA}));
     for (OPER12* patterns : {&one, &each}) {
         const std::size_t width = patterns == &one ? 2 : 3;
         XLOPER12* searched = lumo_regex_search12(&column, patterns, &flags);
@@ -82,9 +82,9 @@ TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
             const std::size_t count =
                 array ? static_cast<std::size_t>(expected->val.array.rows) * expected->val.array.columns : 1;
             for (std::size_t j = 0; j < width; ++j) {
-                const std::u16string element = answer_text(searched->val.array.lparray[width * i + j]);
+                const std::string element = shown(searched->val.array.lparray[width * i + j]);
                 differing += j >= count ? element != past_the_end
-                                        : element != answer_text(array ? expected->val.array.lparray[j] : *expected);
+                                        : element != shown(array ? expected->val.array.lparray[j] : *expected);
             }
             xlAutoFree12(expected);
         }

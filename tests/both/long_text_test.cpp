@@ -9,6 +9,7 @@
 #include "lumo/returned.h"
 #include "lumo/utility/large_stack.h"
 #include "regex/regex.h"
+#include "tests/shown.h"
 
 namespace {
 
@@ -25,25 +26,6 @@ std::u16string repeated(const std::u16string& text, std::size_t n)
         out += text;
     out.resize(n);
     return out;
-}
-
-struct Answer {
-    int type;
-    bool logical = false;
-    std::u16string text;
-};
-
-Answer taken(XLOPER12* answer)
-{
-    XLOPER12 value = *answer;
-    value.xltype &= ~xlbitDLLFree;
-    Answer a{static_cast<int>(value.xltype), false, {}};
-    if (a.type == xltypeBool)
-        a.logical = value.val.xbool != 0;
-    if (a.type == xltypeStr)
-        a.text = lumo::text_view(value);
-    xlAutoFree12(answer);
-    return a;
 }
 
 struct LongCase {
@@ -72,18 +54,19 @@ TEST(LongText, WholeCellsMatchFromASmallStack)
         OPER12 subject(c.subject.c_str());
         OPER12 pattern(c.pattern);
         OPER12 flags;
-        Answer match = small_stack.run([&] {
+        const std::string name(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern));
+        const std::string match = small_stack.run([&] {
             return taken(lumo_regex_match12(&subject, &pattern, &flags));
         });
-        const std::string name(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern));
-        EXPECT_EQ(match.type, xltypeBool) << name;
-        EXPECT_TRUE(match.logical) << name;
-        Answer search = small_stack.run([&] {
+        EXPECT_EQ(match, "TRUE") << name;
+        const std::string search = small_stack.run([&] {
             return taken(lumo_regex_search12(&subject, &pattern, &flags));
         });
-        EXPECT_EQ(search.type, c.groups ? xltypeMulti : xltypeStr) << name;
-        if (!c.groups) {
-            EXPECT_TRUE(search.text == c.subject) << name << ": " << search.text.size() << " characters";
+        if (c.groups) {
+            EXPECT_EQ(search.front(), '{') << name << ": an array of the groups";
+        }
+        else {
+            EXPECT_TRUE(search == shown(subject)) << name << ": " << search.size() << " characters shown";
         }
     }
 }
@@ -95,11 +78,11 @@ TEST(LongText, ReplacingAWholeCellKeepsItsLength)
     OPER12 pattern(u"é");
     OPER12 format(u"e");
     OPER12 flags;
-    Answer replaced = small_stack.run([&] {
+    const std::string replaced = small_stack.run([&] {
         return taken(lumo_regex_replace12(&s, &pattern, &format, &flags));
     });
-    ASSERT_EQ(replaced.type, xltypeStr);
-    EXPECT_TRUE(replaced.text == repeated(u"ae", cell_limit)) << replaced.text.size() << " characters";
+    EXPECT_TRUE(replaced == shown(OPER12(repeated(u"ae", cell_limit).c_str())))
+        << replaced.size() << " characters shown";
 }
 
 }  // namespace

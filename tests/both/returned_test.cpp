@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lumo/returned.h"
-#include "tests/wide_answer.h"
+#include "tests/shown.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(Returned, TextsAndArraysAreOneBlockOfTheirOwn)
     XLOPER12* single = lumo::returned(text);
     EXPECT_EQ(single->xltype, xltypeStr | xlbitDLLFree);
     EXPECT_TRUE(texts_in_block(*single, 0, 5));
-    EXPECT_EQ(taken(single), answer_text(text));
+    EXPECT_EQ(taken(single), shown(text));
 
     OPER12 mixed(2, 3);
     mixed(0, 0) = u"first";
@@ -55,7 +55,7 @@ TEST(Returned, TextsAndArraysAreOneBlockOfTheirOwn)
     XLOPER12* array = lumo::returned(mixed);
     EXPECT_EQ(array->xltype, xltypeMulti | xlbitDLLFree);
     EXPECT_TRUE(texts_in_block(*array, 6, 6 + 1 + 5));
-    EXPECT_EQ(taken(array), answer_text(mixed)) << "shape and every element kept";
+    EXPECT_EQ(taken(array), shown(mixed)) << "shape and every element kept";
 }
 
 TEST(Returned, AnElementThatHoldsAnArrayIsAValueError)
@@ -66,7 +66,7 @@ TEST(Returned, AnElementThatHoldsAnArrayIsAValueError)
     OPER12 expected(1, 2);
     expected[0] = u"kept";
     expected[1] = OPER12(lumo::xlerr{xlerrValue});
-    EXPECT_EQ(taken(lumo::returned(nested)), answer_text(expected));
+    EXPECT_EQ(taken(lumo::returned(nested)), shown(expected));
 }
 
 TEST(Returned, LogicalValuesAndErrorsAreConstantsNobodyGivesBack)
@@ -111,7 +111,7 @@ TEST(Returned, AnArrayIsLaidOutOnManyThreads)
     EXPECT_TRUE(texts_in_block(*array, elements.size(), characters));
     std::size_t differing = 0;
     for (std::size_t k = 0; k < elements.size(); ++k)
-        differing += answer_text(array->val.array.lparray[k]) != answer_text(elements[k]);
+        differing += shown(array->val.array.lparray[k]) != shown(elements[k]);
     EXPECT_EQ(differing, 0u);
     xlAutoFree12(array);
 }
@@ -146,7 +146,7 @@ TEST(Returned, TextsWrittenBesideABlockAreGivenBackWithIt)
     chunks.clear();
     std::size_t differing = 0;
     for (std::size_t k = 0; k < rows; ++k)
-        differing += answer_text(array->val.array.lparray[k]) != answer_text(elements[k]);
+        differing += shown(array->val.array.lparray[k]) != shown(elements[k]);
     EXPECT_EQ(differing, 0u) << "the texts outlive their writers";
     xlAutoFree12(array);
 

@@ -2,7 +2,7 @@
 
 #include "lumo/alert_level.h"
 #include "lumo/dialog.h"
-#include "tests/print_oper.h"
+#include "tests/shown.h"
 #include "support/alert_level.h"
 #include "support/fake_excel.h"
 

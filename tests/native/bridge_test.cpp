@@ -2,7 +2,7 @@
 
 #include "lumo/excel.h"
 #include "tests/failure.h"
-#include "tests/print_oper.h"
+#include "tests/shown.h"
 #include "support/fake_excel.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "lumo/oper.h"
 #include "tests/failure.h"
-#include "tests/print_oper.h"
+#include "tests/shown.h"
 
 namespace {
 

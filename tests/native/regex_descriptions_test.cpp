@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lumo/register.h"
-#include "tests/print_oper.h"
+#include "tests/shown.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "regex/regex.h"
 #include "support/alert_level.h"
 #include "support/fake_platform.h"
-#include "tests/wide_answer.h"
+#include "tests/shown.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::vector<Call> workload()
     return calls;
 }
 
-std::u16string answer(const Call& c)
+std::string answer(const Call& c)
 {
     OPER12 subject(c.subject.c_str());
     OPER12 pattern(c.pattern.c_str());
@@ -73,14 +73,14 @@ protected:
 TEST_F(Threads, EveryCallAnswersWhatItAnswersAlone)
 {
     const std::vector<Call> calls = workload();
-    std::vector<std::u16string> alone;
+    std::vector<std::string> alone;
     for (const Call& c : calls)
         alone.push_back(answer(c));
     const std::size_t failures = fake::platform().boxes.size();
     EXPECT_GT(failures, 0u);
 
     constexpr int thread_count = 8;
-    std::vector<std::vector<std::u16string>> answers(thread_count);
+    std::vector<std::vector<std::string>> answers(thread_count);
     std::vector<std::thread> threads;
     for (int t = 0; t < thread_count; ++t) {
         threads.emplace_back([&, t] {
@@ -94,7 +94,7 @@ TEST_F(Threads, EveryCallAnswersWhatItAnswersAlone)
         thread.join();
     for (int t = 0; t < thread_count; ++t) {
         for (std::size_t k = 0; k < calls.size(); ++k)
-            ASSERT_TRUE(answers[t][k] == alone[(k + t * 37) % calls.size()]) << "thread " << t << ", call " << k;
+            ASSERT_EQ(answers[t][k], alone[(k + t * 37) % calls.size()]) << "thread " << t << ", call " << k;
     }
     EXPECT_EQ(fake::platform().boxes.size(), failures * (thread_count + 1));
     EXPECT_EQ(fake::platform().most_boxes_open, 1);

@@ -12,68 +12,9 @@
 #include "regex/regex.h"
 #include "support/alert_level.h"
 #include "support/fake_platform.h"
+#include "tests/shown.h"
 
 namespace {
-
-// The answer as a cell shows it, its block given back as Excel does:
-// 'text' (non-ASCII characters as \u escapes), TRUE, #N/A, {'a';'b'}.
-std::string shown(const XLOPER12& x)
-{
-    switch (x.xltype & ~xlbitDLLFree) {
-    case xltypeStr: {
-        std::string text = "'";
-        for (char16_t c : lumo::text_view(x)) {
-            if (c < 0x80) {
-                text += static_cast<char>(c);
-            }
-            else {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(c));
-                text += escape;
-            }
-        }
-        return text + "'";
-    }
-    case xltypeBool:
-        return x.val.xbool ? "TRUE" : "FALSE";
-    case xltypeNum:
-        return std::to_string(x.val.num);
-    case xltypeErr:
-        switch (x.val.err) {
-        case xlerrNull:
-            return "#NULL!";
-        case xlerrDiv0:
-            return "#DIV/0!";
-        case xlerrValue:
-            return "#VALUE!";
-        case xlerrNA:
-            return "#N/A";
-        default:
-            return "#ERR" + std::to_string(x.val.err);
-        }
-    case xltypeMulti: {
-        std::string text = "{";
-        for (std::size_t i = 0; i < rows(x); ++i) {
-            for (std::size_t j = 0; j < columns(x); ++j)
-                text += (j ? "," : i ? ";" : "") + shown(lumo::index(x, i, j));
-        }
-        return text + "}";
-    }
-    default:
-        return "type " + std::to_string(x.xltype);
-    }
-}
-
-std::string taken(XLOPER12* answer)
-{
-    EXPECT_TRUE((answer->xltype & xlbitDLLFree) || answer->xltype == xltypeBool || answer->xltype == xltypeErr)
-        << "every answer but a constant logical value or error is the caller's own";
-    XLOPER12 value = *answer;
-    value.xltype &= ~xlbitDLLFree;
-    std::string text = shown(value);
-    xlAutoFree12(answer);
-    return text;
-}
 
 OPER12 missing()
 {
@@ -185,7 +126,7 @@ TEST_F(WideTwins, ErrorsAnswerThemselves)
     EXPECT_EQ(match(error(xlerrDiv0), OPER12(u"a")), "#DIV/0!");
     EXPECT_EQ(match(OPER12(u"a"), error(xlerrNA)), "#N/A");
     EXPECT_EQ(match(error(xlerrNull), error(xlerrNA)), "#NULL!") << "the first argument's error first";
-    EXPECT_EQ(replace(OPER12(u"a"), OPER12(u"a"), error(xlerrName)), "#ERR29");
+    EXPECT_EQ(replace(OPER12(u"a"), OPER12(u"a"), error(xlerrName)), "#NAME?");
     EXPECT_TRUE(boxes().empty()) << "an error value is an answer, not a failure";
 }
 
@@ -316,7 +257,7 @@ TEST_F(WideTwins, ASearchOverManySubjectsAnswersARowACell)
     EXPECT_EQ(search(OPER12(u"abc"), column({OPER12(u"(a)(b)"), OPER12(u"(c)")})), "{'a','b';'c',#N/A}");
     EXPECT_EQ(search(column({OPER12(u"k=v")}), OPER12(u"(\\w)=(\\w)")), "{'k';'v'}")
         << "one subject in an array: its groups in a column, as over a single value";
-    EXPECT_EQ(search(column({OPER12(u"a"), error(xlerrRef)}), OPER12(u"a")), "{'a';#ERR23}");
+    EXPECT_EQ(search(column({OPER12(u"a"), error(xlerrRef)}), OPER12(u"a")), "{'a';#REF!}");
     EXPECT_TRUE(boxes().empty());
 }
 

@@ -5,7 +5,7 @@
 
 #include "lumo/auto.h"
 #include "lumo/register.h"
-#include "tests/print_oper.h"
+#include "tests/shown.h"
 #include "support/fake_excel.h"
 #include "tests/failure.h"
 

@@ -24,7 +24,7 @@
 #include "host/control.h"
 #include "lumo/memory.h"
 #include "lumo/oper.h"
-#include "tests/print_oper.h"
+#include "tests/shown.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "host/control.h"
 #include "lumo/oper.h"
-#include "tests/print_oper.h"
+#include "tests/shown.h"
 
 namespace host_testing {
 
