@@ -1,8 +1,13 @@
-// A wide twin over a column long enough to be shared out among workers, in
-// every build: each cell answers exactly what a call over its values alone
-// answers, in order, whatever the others are (ASCII, Unicode, long, failing).
+// The wide twins over a column long enough to be shared out among workers, in every build: each cell of the answer
+// answers exactly what the call over that cell's values alone answers, in order, whatever the others are (ASCII,
+// Unicode, long, failing). A search answers a row a subject, its groups along the row or its single answer, then #N/A
+// to the widest row's end; past the end of a shorter column of arguments a row is #N/A.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,85 +17,148 @@
 
 namespace {
 
-TEST(ArrayCalls, ACellAnswersWhatACallOverItsValuesAnswers)
+using Call = XLOPER12* (*)(std::vector<OPER12>& arguments);
+
+XLOPER12* match(std::vector<OPER12>& a)
 {
-    std::vector<std::u16string> subjects;
-    for (int i = 0; i < 12000; ++i) {
-        std::u16string s = u"key" + std::u16string(1, u'a' + i % 26) + (i % 3 ? u"=value" : u"=東京");
-        subjects.push_back(i % 997 == 0 ? std::u16string(3000, u'y') + s : s);
-    }
-    OPER12 column(subjects.size(), 1);
-    for (std::size_t i = 0; i < subjects.size(); ++i)
-        column[i] = subjects[i].c_str();
-    // Every fourth cell's pattern is invalid: its cell fails.
-    OPER12 patterns(4, 1);
-    const char16_t* pattern_texts[] = {u"(\\w+)=", u"[=]\\S+", u"(", u"y+k"};
-    for (std::size_t i = 0; i < 4; ++i)
-        patterns[i] = pattern_texts[i];
-    OPER12 one_pattern(u"=\\S+$");
-    OPER12 format(u"<$&>");
-    OPER12 flags;
+    return lumo_regex_match12(&a[0], &a[1], &a[2]);
+}
 
-    XLOPER12* replaced = lumo_regex_replace12(&column, &one_pattern, &format, &flags);
-    ASSERT_EQ(replaced->xltype, xltypeMulti | xlbitDLLFree);
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < subjects.size(); ++i) {
-        OPER12 alone(subjects[i].c_str());
-        differing += taken(lumo_regex_replace12(&alone, &one_pattern, &format, &flags)) !=
-                     shown(replaced->val.array.lparray[i]);
-    }
-    xlAutoFree12(replaced);
-    EXPECT_EQ(differing, 0u);
+XLOPER12* replace(std::vector<OPER12>& a)
+{
+    return lumo_regex_replace12(&a[0], &a[1], &a[2], &a[3]);
+}
 
-    // The patterns' column against the subjects' column: #N/A past the
-    // fourth row, as the patterns end there.
-    XLOPER12* matched = lumo_regex_match12(&column, &patterns, &flags);
-    ASSERT_EQ(matched->xltype, xltypeMulti | xlbitDLLFree);
-    for (std::size_t i = 0; i < 4; ++i) {
-        OPER12 alone(subjects[i].c_str());
-        OPER12 pattern(pattern_texts[i]);
-        EXPECT_EQ(taken(lumo_regex_match12(&alone, &pattern, &flags)), shown(matched->val.array.lparray[i]));
-    }
-    std::size_t not_available = 0;
-    for (std::size_t i = 4; i < subjects.size(); ++i)
-        not_available += matched->val.array.lparray[i].xltype == xltypeErr &&
-                         matched->val.array.lparray[i].val.err == xlerrNA;
-    xlAutoFree12(matched);
-    EXPECT_EQ(not_available, subjects.size() - 4);
+XLOPER12* search(std::vector<OPER12>& a)
+{
+    return lumo_regex_search12(&a[0], &a[1], &a[2]);
+}
 
-    // A search a row each: the groups along the row, or the cell's single
-    // answer (#NULL! where nothing matched, as in the Unicode cells since \w
-    // is ASCII; #N/A where it failed), then #N/A to the widest row's end. One
-    // pattern for every subject, then a pattern a subject, whose rows differ.
-    const char16_t* row_patterns[] = {u"(\\w+)=(\\w+)", u"\\w+=", u"(\\w)(\\w)(\\w)"};
-    OPER12 one(row_patterns[0]);
-    OPER12 each(subjects.size(), 1);
-    for (std::size_t i = 0; i < subjects.size(); ++i)
-        each[i] = row_patterns[i % 3];
-    const std::string past_the_end = shown(OPER12(lumo::xlerr{xlerrNA}));
-    for (OPER12* patterns : {&one, &each}) {
-        const std::size_t width = patterns == &one ? 2 : 3;
-        XLOPER12* searched = lumo_regex_search12(&column, patterns, &flags);
-        ASSERT_EQ(searched->xltype, xltypeMulti | xlbitDLLFree);
-        ASSERT_EQ(searched->val.array.rows, static_cast<int>(subjects.size()));
-        ASSERT_EQ(searched->val.array.columns, static_cast<int>(width));
-        differing = 0;
-        for (std::size_t i = 0; i < subjects.size(); ++i) {
-            OPER12 alone(subjects[i].c_str());
-            XLOPER12* expected = lumo_regex_search12(&alone, &(*patterns)[i % patterns->size()], &flags);
-            const bool array = (expected->xltype & ~xlbitDLLFree) == xltypeMulti;
-            const std::size_t count =
-                array ? static_cast<std::size_t>(expected->val.array.rows) * expected->val.array.columns : 1;
-            for (std::size_t j = 0; j < width; ++j) {
-                const std::string element = shown(searched->val.array.lparray[width * i + j]);
-                differing += j >= count ? element != past_the_end
-                                        : element != shown(array ? expected->val.array.lparray[j] : *expected);
-            }
-            xlAutoFree12(expected);
+// The subjects, a column long enough to be shared out: ASCII, Unicode every third, and every 997th a long one.
+const OPER12& subjects()
+{
+    static const OPER12 column = [] {
+        OPER12 texts(12000, 1);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::u16string s = u"key" + std::u16string(1, u'a' + i % 26) + (i % 3 ? u"=value" : u"=東京");
+            texts[i] = (i % 997 == 0 ? std::u16string(3000, u'y') + s : s).c_str();
         }
-        xlAutoFree12(searched);
-        EXPECT_EQ(differing, 0u) << (patterns == &one ? "one pattern" : "a pattern a subject");
+        return texts;
+    }();
+    return column;
+}
+
+// The texts in turn down a column as long as the subjects'.
+OPER12 cycled(std::initializer_list<const char16_t*> texts)
+{
+    OPER12 column(subjects().size(), 1);
+    for (std::size_t i = 0; i < column.size(); ++i)
+        column[i] = texts.begin()[i % texts.size()];
+    return column;
+}
+
+// The values of row i: an array argument's i-th, any other argument itself; none past the end of an array.
+std::optional<std::vector<OPER12>> row_values(const std::vector<OPER12>& arguments, std::size_t i)
+{
+    std::vector<OPER12> row;
+    for (const OPER12& argument : arguments) {
+        if (argument.xltype == xltypeMulti && i >= argument.size())
+            return std::nullopt;
+        row.push_back(argument.xltype == xltypeMulti ? OPER12(argument[i]) : argument);
     }
+    return row;
+}
+
+// A row of the answer as the call over the row's values alone answers it, laid along width elements: that answer's
+// elements in turn, or the answer itself, then #N/A; longer than width where that answer has more elements.
+std::string laid_along(const XLOPER12& alone, std::size_t width)
+{
+    const bool array = (alone.xltype & ~xlbitDLLFree) == xltypeMulti;
+    const std::size_t elements = array ? static_cast<std::size_t>(alone.val.array.rows) * alone.val.array.columns : 1;
+    std::string row;
+    for (std::size_t j = 0; j < std::max(width, elements); ++j) {
+        row += j ? "," : "";
+        row += j < elements ? shown(array ? alone.val.array.lparray[j] : alone) : shown_error(xlerrNA);
+    }
+    return row;
+}
+
+// Row i of an array answer, its elements one after the other.
+std::string row_of(const XLOPER12& answer, std::size_t i, std::size_t width)
+{
+    std::string row;
+    for (std::size_t j = 0; j < width; ++j) {
+        row += j ? "," : "";
+        row += shown(answer.val.array.lparray[i * width + j]);
+    }
+    return row;
+}
+
+// The first row of the call's answer that differs from what the call over that row's values alone answers, with
+// its subject and both answers; empty when there is none.
+std::string first_differing_row(Call call, std::vector<OPER12>& arguments, const XLOPER12& answer, std::size_t width)
+{
+    const std::string past_the_end = laid_along(OPER12(lumo::xlerr{xlerrNA}), width);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(answer.val.array.rows); ++i) {
+        std::string expected = past_the_end;
+        std::string alone = "nothing, past the end of a column of arguments";
+        if (std::optional<std::vector<OPER12>> row = row_values(arguments, i)) {
+            XLOPER12* single = call(*row);
+            expected = laid_along(*single, width);
+            alone = taken(single);
+        }
+        const std::string in_call = row_of(answer, i, width);
+        if (in_call != expected)
+            return "row " + std::to_string(i + 1) + ", subject " + shown(arguments[0][i]) + ": the call answers " +
+                   in_call + " there, the call over its values alone " + alone;
+    }
+    return "";
+}
+
+// The call over its arguments answers an array of a row a subject by width, and each of its rows is what the call
+// over that row's values alone answers.
+void expect_rows_answer_alone(const char* what, Call call, std::vector<OPER12> arguments, std::size_t width)
+{
+    XLOPER12* answer = call(arguments);
+    ASSERT_EQ(answer->xltype, xltypeMulti | xlbitDLLFree) << what;
+    ASSERT_EQ(answer->val.array.rows, static_cast<int>(subjects().size())) << what;
+    ASSERT_EQ(answer->val.array.columns, static_cast<int>(width)) << what;
+    EXPECT_EQ(first_differing_row(call, arguments, *answer, width), "") << what;
+    xlAutoFree12(answer);
+}
+
+// The third pattern is invalid: its cells fail.
+const std::initializer_list<const char16_t*> four_patterns = {u"(\\w+)=", u"[=]\\S+", u"(", u"y+k"};
+
+TEST(ArrayCalls, EachCellOfAMatchAnswersWhatTheCallOverItAloneAnswers)
+{
+    OPER12 four(four_patterns.size(), 1);
+    for (std::size_t i = 0; i < four.size(); ++i)
+        four[i] = four_patterns.begin()[i];
+    expect_rows_answer_alone("one pattern", match, {subjects(), OPER12(u"^y*key[a-m]"), OPER12()}, 1);
+    expect_rows_answer_alone("a pattern a subject", match, {subjects(), cycled(four_patterns), OPER12()}, 1);
+    expect_rows_answer_alone("patterns for the first four subjects only", match, {subjects(), four, OPER12()}, 1);
+}
+
+TEST(ArrayCalls, EachCellOfAReplacementAnswersWhatTheCallOverItAloneAnswers)
+{
+    const OPER12 format(u"<$&>");
+    expect_rows_answer_alone("one pattern", replace, {subjects(), OPER12(u"=\\S+$"), format, OPER12()}, 1);
+    expect_rows_answer_alone("a pattern a subject", replace, {subjects(), cycled(four_patterns), format, OPER12()}, 1);
+}
+
+TEST(ArrayCalls, EachRowOfASearchWithOnePatternAnswersWhatTheCallOverItsSubjectAloneAnswers)
+{
+    expect_rows_answer_alone("no groups found in the Unicode cells", search,
+                             {subjects(), OPER12(u"(\\w+)=(\\w+)"), OPER12()}, 2);
+    expect_rows_answer_alone("groups found in every cell", search, {subjects(), OPER12(u"(\\w+)=(\\S+)"), OPER12()}, 2);
+}
+
+// The patterns find two groups, none and three: the rows are as wide as the widest.
+TEST(ArrayCalls, EachRowOfASearchWithAPatternASubjectAnswersWhatTheCallOverItsValuesAloneAnswers)
+{
+    expect_rows_answer_alone("a pattern a subject", search,
+                             {subjects(), cycled({u"(\\w+)=(\\w+)", u"\\w+=", u"(\\w)(\\w)(\\w)"}), OPER12()}, 3);
 }
 
 }  // namespace

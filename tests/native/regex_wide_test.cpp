@@ -275,36 +275,4 @@ TEST_F(WideTwins, EveryMatchIsForOneSubject)
     EXPECT_TRUE(boxes().empty());
 }
 
-// Enough cells that the call shares them out among workers: every cell
-// answers what a call over its values alone answers, in order.
-TEST_F(WideTwins, ManyCellsAnswerWhatEachAnswersAlone)
-{
-    std::vector<std::u16string> subjects;
-    for (int i = 0; i < 20000; ++i) {
-        std::u16string s = u"key" + std::u16string(1, u'a' + i % 26) + u"=" + (i % 3 ? u"value" : u"東京");
-        subjects.push_back(i % 1000 == 0 ? std::u16string(2000, u'x') + s : s);
-    }
-    OPER12 column_of_subjects(subjects.size(), 1);
-    for (std::size_t i = 0; i < subjects.size(); ++i)
-        column_of_subjects[i] = subjects[i].c_str();
-    const OPER12 pattern(u"(\\w+)=(\\S+)");
-    OPER12 flags;
-    XLOPER12* all = lumo_regex_search12(&column_of_subjects, const_cast<OPER12*>(&pattern), &flags);
-    XLOPER12 plain = *all;
-    plain.xltype &= ~xlbitDLLFree;
-    ASSERT_EQ(plain.xltype, xltypeMulti);
-    ASSERT_EQ(rows(plain), subjects.size());
-    ASSERT_EQ(columns(plain), 2u);
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < subjects.size(); ++i) {
-        OPER12 one(subjects[i].c_str());
-        std::string alone = search(one, pattern);
-        std::string in_call = "{" + shown(lumo::index(plain, i, 0)) + ";" + shown(lumo::index(plain, i, 1)) + "}";
-        differing += alone != in_call;
-    }
-    xlAutoFree12(all);
-    EXPECT_EQ(differing, 0u);
-    EXPECT_TRUE(boxes().empty());
-}
-
 }  // namespace
