@@ -256,9 +256,9 @@ AddIn regex_format_topic(Args<XLOPER>("Regex Format").Documentation(regex::forma
 
 }  // namespace
 
-// A constant function: its number in a static value of each width, and its
-// description.
-#define REGEX_CONSTANT(name, help)                                                     \
+// The flag table's constant functions: each its number in a static value of
+// each width, and its description.
+#define REGEX_FLAG(name, number, facility, help)                                       \
     extern "C" OPER* LUMO_STDCALL lumo_##name()                                        \
     {                                                                                  \
         static OPER value(static_cast<double>(regex::name));                           \
@@ -274,29 +274,8 @@ AddIn regex_format_topic(Args<XLOPER>("Regex Format").Documentation(regex::forma
     AddIn name##_description(constant<XLOPER>(name##_procedures, #name, help));        \
     AddIn12 name##_description12(constant<XLOPER12>(name##_procedures, #name, help));  \
     }
-
-REGEX_CONSTANT(REGEX_FORMAT_DEFAULT, "Use ECMAScript format rules. ")
-REGEX_CONSTANT(REGEX_FORMAT_FIRST_ONLY, "Do not search for matches after the first one. ")
-REGEX_CONSTANT(REGEX_FORMAT_NO_COPY, "Do not copy text that does not match the regular expression. ")
-REGEX_CONSTANT(REGEX_FORMAT_SED, "Use sed format rules. ")
-REGEX_CONSTANT(REGEX_MATCH_ANY, "If more than one match is possible any match is acceptable. ")
-REGEX_CONSTANT(REGEX_MATCH_CONTINUOUS,
-               "Do not search for matches other than at the beginning of the target sequence. ")
-REGEX_CONSTANT(REGEX_MATCH_DEFAULT, "Use default matching rules. ")
-REGEX_CONSTANT(REGEX_MATCH_NOT_BOL,
-               "Do not treat the first position in the target sequence as the beginning of a line. ")
-REGEX_CONSTANT(REGEX_MATCH_NOT_BOW,
-               "Do not treat the first position in the target sequence as the beginning of a word. ")
-REGEX_CONSTANT(REGEX_MATCH_NOT_EOL,
-               "Do not treat the past-the-end position in the target sequence as the end of a line. ")
-REGEX_CONSTANT(REGEX_MATCH_NOT_EOW,
-               "Do not treat the past-the-end position in the target sequence as the end of a word. ")
-REGEX_CONSTANT(REGEX_MATCH_NOT_NULL, "Do not treat an empty subsequence as a match. ")
-REGEX_CONSTANT(REGEX_MATCH_PREV_AVAIL,
-               "First is a valid iterator; ignore match_not_bol and match_not_bow if set. ")
-REGEX_CONSTANT(REGEX_ICASE, "Match without regard to case. ")
-REGEX_CONSTANT(REGEX_MULTILINE, "Let ^ and $ also match at the start and end of every line. ")
-REGEX_CONSTANT(REGEX_SEARCH_ALL, "REGEX.SEARCH returns every match of one subject, one row per match. ")
+#include "regex/flag_constants.inc"
+#undef REGEX_FLAG
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The add-in's exported procedures, as Excel calls them: the three worksheet
-// functions and the sixteen flag constants, each in both widths (the wide
+// functions and the constants of the flag table, each in both widths (the wide
 // twin's name ends in 12). Each is exported under the text that its
-// description's procedure element holds (regex.def).
+// description's procedure element holds (regex.def for the functions, the
+// table for the constants).
 #pragma once
 
 #include <cstdint>
@@ -19,38 +20,10 @@ XLOPER12* LUMO_STDCALL lumo_regex_match12(XLOPER12* subject, XLOPER12* pattern, 
 XLOPER12* LUMO_STDCALL lumo_regex_replace12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* format, XLOPER12* flags);
 XLOPER12* LUMO_STDCALL lumo_regex_search12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags);
 
-OPER* LUMO_STDCALL lumo_REGEX_FORMAT_DEFAULT();
-OPER* LUMO_STDCALL lumo_REGEX_FORMAT_FIRST_ONLY();
-OPER* LUMO_STDCALL lumo_REGEX_FORMAT_NO_COPY();
-OPER* LUMO_STDCALL lumo_REGEX_FORMAT_SED();
-OPER* LUMO_STDCALL lumo_REGEX_MATCH_ANY();
-OPER* LUMO_STDCALL lumo_REGEX_MATCH_CONTINUOUS();
-OPER* LUMO_STDCALL lumo_REGEX_MATCH_DEFAULT();
-OPER* LUMO_STDCALL lumo_REGEX_MATCH_NOT_BOL();
-OPER* LUMO_STDCALL lumo_REGEX_MATCH_NOT_BOW();
-OPER* LUMO_STDCALL lumo_REGEX_MATCH_NOT_EOL();
-OPER* LUMO_STDCALL lumo_REGEX_MATCH_NOT_EOW();
-OPER* LUMO_STDCALL lumo_REGEX_MATCH_NOT_NULL();
-OPER* LUMO_STDCALL lumo_REGEX_MATCH_PREV_AVAIL();
-OPER* LUMO_STDCALL lumo_REGEX_ICASE();
-OPER* LUMO_STDCALL lumo_REGEX_MULTILINE();
-OPER* LUMO_STDCALL lumo_REGEX_SEARCH_ALL();
-
-XLOPER12* LUMO_STDCALL lumo_REGEX_FORMAT_DEFAULT12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_FORMAT_FIRST_ONLY12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_FORMAT_NO_COPY12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_FORMAT_SED12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_ANY12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_CONTINUOUS12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_DEFAULT12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_NOT_BOL12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_NOT_BOW12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_NOT_EOL12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_NOT_EOW12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_NOT_NULL12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MATCH_PREV_AVAIL12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_ICASE12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_MULTILINE12();
-XLOPER12* LUMO_STDCALL lumo_REGEX_SEARCH_ALL12();
+#define REGEX_FLAG(name, value, facility, help) \
+    OPER* LUMO_STDCALL lumo_##name();           \
+    XLOPER12* LUMO_STDCALL lumo_##name##12();
+#include "regex/flag_constants.inc"
+#undef REGEX_FLAG
 
 }

@@ -1,48 +1,56 @@
-// The Flags bits and their translation into the facility's flags, bit by bit.
+// What the Flags bits do when they are added up, through REGEX.REPLACE, whose answer shows every match: each bit of
+// a sum keeps its own effect, REGEX_MATCH_PREV_AVAIL lifts only the flags of the first position, the options join
+// the match and format flags, and bits without a meaning change nothing (each flag alone is a case of the
+// functions' own tests); then the rules of their translation into the facility's flags.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "regex/facility.h"
 #include "regex/flags.h"
+#include "regex/regex.h"
 
 namespace {
 
 namespace rc = std::regex_constants;
 
-struct Bit {
-    std::int32_t value;
-    rc::match_flag_type flag;
+using namespace regex;
+
+struct Sum {
+    std::int32_t flags;
+    std::string subject;
+    std::string pattern;
+    std::string format;
+    std::string expected;
 };
 
-const Bit bits[] = {
-    {regex::REGEX_MATCH_NOT_BOL, rc::match_not_bol},       {regex::REGEX_MATCH_NOT_EOL, rc::match_not_eol},
-    {regex::REGEX_MATCH_NOT_BOW, rc::match_not_bow},       {regex::REGEX_MATCH_NOT_EOW, rc::match_not_eow},
-    {regex::REGEX_MATCH_ANY, rc::match_any},               {regex::REGEX_MATCH_NOT_NULL, rc::match_not_null},
-    {regex::REGEX_MATCH_CONTINUOUS, rc::match_continuous}, {regex::REGEX_FORMAT_SED, rc::format_sed},
-    {regex::REGEX_FORMAT_NO_COPY, rc::format_no_copy},     {regex::REGEX_FORMAT_FIRST_ONLY, rc::format_first_only},
+const Sum sums[] = {
+    {REGEX_MATCH_DEFAULT + REGEX_FORMAT_DEFAULT, "a-b-c", "-", "$&$&", "a--b--c"},
+    {REGEX_MATCH_NOT_BOL + REGEX_MATCH_NOT_EOL, "ab", "^a|b$", "x", "ab"},
+    {REGEX_MATCH_NOT_BOW + REGEX_MATCH_NOT_EOW, "ab", "\\b", "|", "ab"},
+    {REGEX_MATCH_PREV_AVAIL + REGEX_MATCH_NOT_BOL + REGEX_MATCH_NOT_EOL, "ab", "^a|b$", "x", "xb"},
+    {REGEX_MATCH_PREV_AVAIL + REGEX_MATCH_NOT_BOW + REGEX_MATCH_NOT_EOW, "ab", "\\b", "|", "|ab"},
+    {REGEX_FORMAT_SED + REGEX_FORMAT_FIRST_ONLY, "a-b-c", "(-)", "[\\1]", "a[-]b-c"},
+    {REGEX_ICASE + REGEX_FORMAT_FIRST_ONLY, "AaA", "a", "x", "xaA"},
+    {REGEX_ICASE + REGEX_MATCH_CONTINUOUS, "AaBa", "a", "x", "xxBa"},
+    {REGEX_MULTILINE + REGEX_MATCH_NOT_EOL, "a\nb", "$", "|", "a|\nb"},
+    {REGEX_MULTILINE + REGEX_MATCH_PREV_AVAIL + REGEX_MATCH_NOT_BOL, "a\nb", "^", "|", "|a\n|b"},
+    {REGEX_MULTILINE + REGEX_MATCH_NOT_NULL, "a\n\nb", "^$|b", "x", "a\n\nx"},
+    {REGEX_ICASE + REGEX_MULTILINE + REGEX_FORMAT_NO_COPY, "A\nxa\na", "^a", "<$&>", "<A><a>"},
+    {REGEX_SEARCH_ALL + REGEX_FORMAT_FIRST_ONLY, "a-b-c", "-", "+", "a+b-c"},
+    {0x0080 + 0x0200 + 0x2000 + 0x4000 + 0x80000 + std::int32_t(0x80000000), "a-b", "^a|-", "+", "++b"},
 };
 
-TEST(FacilityFlags, EachBitBecomesTheFlagOfTheSameMeaning)
+TEST(FlagSums, EachBitOfASumKeepsItsOwnEffect)
 {
-    for (const Bit& b : bits)
-        EXPECT_EQ(regex::facility_flags(b.value), b.flag) << b.value;
-    EXPECT_EQ(regex::facility_flags(0), rc::match_default);
-}
-
-TEST(FacilityFlags, SumsTranslateToTheUnionOfTheirBits)
-{
-    std::int32_t all = 0;
-    rc::match_flag_type expected = rc::match_default;
-    for (const Bit& b : bits) {
-        all |= b.value;
-        expected |= b.flag;
-        EXPECT_EQ(regex::facility_flags(all), expected) << all;
+    for (const Sum& s : sums) {
+        EXPECT_EQ(lumo_regex_replace(s.subject.c_str(), s.pattern.c_str(), s.format.c_str(), s.flags), s.expected)
+            << s.subject << " ~ " << s.pattern << " -> " << s.format << " flags " << s.flags;
     }
 }
 
 TEST(FacilityFlags, PrevAvailNeverReachesTheFacilityAndIgnoresNotBolAndNotBow)
 {
-    using regex::REGEX_MATCH_NOT_BOL, regex::REGEX_MATCH_NOT_BOW, regex::REGEX_MATCH_NOT_EOL,
-        regex::REGEX_MATCH_PREV_AVAIL;
     EXPECT_EQ(regex::facility_flags(REGEX_MATCH_PREV_AVAIL), rc::match_default);
     EXPECT_EQ(regex::facility_flags(REGEX_MATCH_PREV_AVAIL | REGEX_MATCH_NOT_BOL | REGEX_MATCH_NOT_BOW),
               rc::match_default);
@@ -59,7 +67,6 @@ TEST(FacilityFlags, BitsWithoutMeaningAreIgnored)
 
 TEST(FacilityFlags, TheOptionBitsAreNoMatchFlagsButSyntaxOptions)
 {
-    using regex::REGEX_ICASE, regex::REGEX_MULTILINE, regex::REGEX_SEARCH_ALL;
     for (std::int32_t option : {REGEX_ICASE, REGEX_MULTILINE, REGEX_SEARCH_ALL})
         EXPECT_EQ(regex::facility_flags(option | regex::REGEX_MATCH_ANY), rc::match_any) << option;
     EXPECT_EQ(regex::syntax_options(0), rc::ECMAScript);
