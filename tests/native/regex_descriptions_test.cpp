@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lumo/register.h"
+#include "tests/regex_lists.h"
 #include "tests/shown.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST(AddInDescriptions, EveryConstantCarriesTheBitmaskText)
     const std::string bitmask =
         "The type is a bitmask type that describes options to be used when matching a text sequence against a "
         "regular expression and format flags to be used when replacing text. Options can be combined with +.";
-    int constants = 0;
+    std::size_t constants = 0;
     for (const lumo::XArgs<XLOPER>* args : AddIn::List()) {
         if (lumo::is_macro_type((*args)[5], 1) && (*args)[6] == OPER("Regex Format")) {
             ++constants;
@@ -118,7 +119,7 @@ TEST(AddInDescriptions, EveryConstantCarriesTheBitmaskText)
             EXPECT_EQ(args->arg_count(), 0u);
         }
     }
-    EXPECT_EQ(constants, 16);
+    EXPECT_EQ(constants, regex_lists::constants);
 }
 
 
@@ -133,7 +134,7 @@ std::string narrow_text(const XLOPER12& x)
 TEST(AddInDescriptions, WideTwinsCarryTheNarrowTextsWithValueTypes)
 {
     const auto& wide = AddIn12::List();
-    ASSERT_EQ(wide.size(), 19u);
+    ASSERT_EQ(wide.size(), regex_lists::functions);
     for (const lumo::XArgs<XLOPER12>* twin : wide) {
         EXPECT_EQ(twin->build_failure(), "");
         const lumo::XArgs<XLOPER>& narrow = described(narrow_text((*twin)[3]));

@@ -8,6 +8,7 @@
 #include "tests/shown.h"
 #include "support/fake_excel.h"
 #include "tests/failure.h"
+#include "tests/regex_lists.h"
 
 extern "C" int LUMO_STDCALL xlAutoOpen();
 extern "C" int LUMO_STDCALL xlAutoClose();
@@ -191,7 +192,7 @@ TEST_F(Registration, TwinsAreTheDescriptionsOfOneFunctionInBothWidths)
         if (AddIn::has_twin(*args))
             twinned.push_back(fake::text_of((*args)[3]));
     }
-    EXPECT_EQ(twinned.size(), 19u) << "the three functions and the sixteen constants";
+    EXPECT_EQ(twinned.size(), regex_lists::functions) << "the worksheet functions and the constants";
     EXPECT_EQ(std::count(twinned.begin(), twinned.end(), "REGEX.MATCH"), 1);
     EXPECT_EQ(std::count(twinned.begin(), twinned.end(), "EXTRA"), 0) << "a narrow function of its own";
     EXPECT_EQ(std::count(twinned.begin(), twinned.end(), "ALERT.FILTER"), 0);

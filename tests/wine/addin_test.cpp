@@ -8,12 +8,13 @@
 #include "lumo/args.h"
 #include "lumo/xloper.h"
 #include "support/host_testing.h"
+#include "tests/regex_lists.h"
 
 namespace {
 
 struct Expected {
     const char* function_text;
-    const char* procedure;
+    std::string procedure;
     const char* type_text;
     const char* argument_text;
     const char* category;
@@ -23,35 +24,7 @@ struct Expected {
 
 const char* const flags_help = "are optional flags describing the type of match to perform ";
 
-const std::vector<Expected> functions = {
-    {"REGEX_FORMAT_DEFAULT", "_lumo_REGEX_FORMAT_DEFAULT@0", "R", "", "Regex Format", "Use ECMAScript format rules. ", {}},
-    {"REGEX_FORMAT_FIRST_ONLY", "_lumo_REGEX_FORMAT_FIRST_ONLY@0", "R", "", "Regex Format",
-     "Do not search for matches after the first one. ", {}},
-    {"REGEX_FORMAT_NO_COPY", "_lumo_REGEX_FORMAT_NO_COPY@0", "R", "", "Regex Format",
-     "Do not copy text that does not match the regular expression. ", {}},
-    {"REGEX_FORMAT_SED", "_lumo_REGEX_FORMAT_SED@0", "R", "", "Regex Format", "Use sed format rules. ", {}},
-    {"REGEX_MATCH_ANY", "_lumo_REGEX_MATCH_ANY@0", "R", "", "Regex Format",
-     "If more than one match is possible any match is acceptable. ", {}},
-    {"REGEX_MATCH_CONTINUOUS", "_lumo_REGEX_MATCH_CONTINUOUS@0", "R", "", "Regex Format",
-     "Do not search for matches other than at the beginning of the target sequence. ", {}},
-    {"REGEX_MATCH_DEFAULT", "_lumo_REGEX_MATCH_DEFAULT@0", "R", "", "Regex Format", "Use default matching rules. ", {}},
-    {"REGEX_MATCH_NOT_BOL", "_lumo_REGEX_MATCH_NOT_BOL@0", "R", "", "Regex Format",
-     "Do not treat the first position in the target sequence as the beginning of a line. ", {}},
-    {"REGEX_MATCH_NOT_BOW", "_lumo_REGEX_MATCH_NOT_BOW@0", "R", "", "Regex Format",
-     "Do not treat the first position in the target sequence as the beginning of a word. ", {}},
-    {"REGEX_MATCH_NOT_EOL", "_lumo_REGEX_MATCH_NOT_EOL@0", "R", "", "Regex Format",
-     "Do not treat the past-the-end position in the target sequence as the end of a line. ", {}},
-    {"REGEX_MATCH_NOT_EOW", "_lumo_REGEX_MATCH_NOT_EOW@0", "R", "", "Regex Format",
-     "Do not treat the past-the-end position in the target sequence as the end of a word. ", {}},
-    {"REGEX_MATCH_NOT_NULL", "_lumo_REGEX_MATCH_NOT_NULL@0", "R", "", "Regex Format",
-     "Do not treat an empty subsequence as a match. ", {}},
-    {"REGEX_MATCH_PREV_AVAIL", "_lumo_REGEX_MATCH_PREV_AVAIL@0", "R", "", "Regex Format",
-     "First is a valid iterator; ignore match_not_bol and match_not_bow if set. ", {}},
-    {"REGEX_ICASE", "_lumo_REGEX_ICASE@0", "R", "", "Regex Format", "Match without regard to case. ", {}},
-    {"REGEX_MULTILINE", "_lumo_REGEX_MULTILINE@0", "R", "", "Regex Format",
-     "Let ^ and $ also match at the start and end of every line. ", {}},
-    {"REGEX_SEARCH_ALL", "_lumo_REGEX_SEARCH_ALL@0", "R", "", "Regex Format",
-     "REGEX.SEARCH returns every match of one subject, one row per match. ", {}},
+const std::vector<Expected> worksheet_functions = {
     {"REGEX.MATCH", "?lumo_regex_match", "ACCJ", "Subject, Pattern, Flags", "Regex",
      "Returns TRUE if Subject exactly matches Pattern and FALSE if not.",
      {"is the text to be matched", "is the regular expression", flags_help}},
@@ -62,6 +35,19 @@ const std::vector<Expected> functions = {
      "Return a one column array of results from Subject that match Pattern.",
      {"is the text to be searched", "is the regular expression", flags_help}},
 };
+
+// Every function's registration, in order: the constants', from their table,
+// then the worksheet functions'.
+std::vector<Expected> expected_functions()
+{
+    std::vector<Expected> expected;
+    for (const regex_lists::FlagConstant& c : regex_lists::flag_constants)
+        expected.push_back({c.name, "_lumo_" + std::string(c.name) + "@0", "R", "", "Regex Format", c.help, {}});
+    expected.insert(expected.end(), worksheet_functions.begin(), worksheet_functions.end());
+    return expected;
+}
+
+const std::vector<Expected> functions = expected_functions();
 
 using host_testing::store_alert_level;
 using host_testing::stored_alert_level;
@@ -97,7 +83,7 @@ protected:
     std::unique_ptr<xlhost::LoadedAddIn> addin_;
 };
 
-TEST_F(AddInInExcel, OpenRegistersLumoDocTheNineteenFunctionsAndAlertFilterInOrder)
+TEST_F(AddInInExcel, OpenRegistersLumoDocEveryFunctionAndAlertFilterInOrder)
 {
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
     std::vector<xlhost::Call> calls = xlhost::calls(xlfRegister);
@@ -132,6 +118,12 @@ TEST_F(AddInInExcel, OpenRegistersLumoDocTheNineteenFunctionsAndAlertFilterInOrd
         for (std::size_t i = 0; i < f.argument_help.size(); ++i)
             EXPECT_EQ(text(a[10 + i]), f.argument_help[i]);
     }
+    // The table against texts spelled out here: its first constant, and the
+    // one whose help names the facility's flags.
+    EXPECT_EQ(text(calls[1].args[3]), "REGEX_FORMAT_DEFAULT");
+    EXPECT_EQ(text(calls[1].args[9]), "Use ECMAScript format rules. ");
+    EXPECT_EQ(text(calls[13].args[3]), "REGEX_MATCH_PREV_AVAIL");
+    EXPECT_EQ(text(calls[13].args[9]), "First is a valid iterator; ignore match_not_bol and match_not_bow if set. ");
 
     const xlhost::Call& alert_filter = calls.back();
     ASSERT_EQ(alert_filter.args.size(), 6u);
@@ -157,7 +149,7 @@ TEST_F(AddInInExcel, HelpTopicOfAnIdAboveTwoToTheThirtyOneIsUnsigned)
 TEST_F(AddInInExcel, RemoveUnregistersAllButLumoDoc)
 {
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
-    ASSERT_EQ(host_testing::active_registrations().size(), 21u);
+    ASSERT_EQ(host_testing::active_registrations().size(), regex_lists::registrations);
     ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
     std::vector<xlhost::Registration> left = host_testing::active_registrations();
     ASSERT_EQ(left.size(), 1u);
@@ -206,7 +198,7 @@ TEST_F(AddInInExcel, FailedUnregistrationStopsRemoving)
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0], "_lumo_REGEX_FORMAT_DEFAULT@0: failed to unregister.\n");
     EXPECT_NE(alerts[1].find("ensure: \"AddIn::Unregister(wide)\" failed"), std::string::npos);
-    EXPECT_EQ(host_testing::active_registrations().size(), 21u);
+    EXPECT_EQ(host_testing::active_registrations().size(), regex_lists::registrations);
 }
 
 TEST_F(AddInInExcel, OlderExcelRegistersTheNarrowListOnly)

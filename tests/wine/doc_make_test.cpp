@@ -9,6 +9,7 @@
 #include "lumo/utility/handle.h"
 #include "support/host_testing.h"
 #include "tests/failure.h"
+#include "tests/regex_lists.h"
 #include "tests/wine/doc_support.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(MakeDoc, BuildsTheHelpSourcesRunsTheToolsAndLeavesTheCompiledFileBesideTh
     GetEnvironmentVariableA("DXROOT", dxroot, MAX_PATH);
     EXPECT_EQ(dxroot, tools.sandcastle().string());
 
-    EXPECT_EQ(doc_test::expect_golden(documentation, "regex").size(), 21u + 21u + 5u);
+    EXPECT_EQ(doc_test::expect_golden(documentation, "regex").size(), regex_lists::topics * 2 + 5);
 
     for (const char* entry : {"output\\html", "output\\icons\\icons.txt", "output\\scripts\\scripts.txt",
                               "output\\styles\\styles.txt", "output\\media", "Intellisense", "chm\\html",
@@ -112,7 +113,7 @@ TEST_F(MakeDoc, BuildsTheHelpSourcesRunsTheToolsAndLeavesTheCompiledFileBesideTh
         EXPECT_EQ(fs::exists(documentation / entry), std::string(entry) != "Chm\\regex.chm") << entry;
     EXPECT_FALSE(fs::exists(documentation / "readme.txt"));
     EXPECT_FALSE(fs::exists(documentation / "conceptual.config"));
-    EXPECT_EQ(files_below(documentation / "output" / "html").size(), 21u);
+    EXPECT_EQ(files_below(documentation / "output" / "html").size(), regex_lists::topics);
 
     EXPECT_EQ(tools.runs("BuildAssembler"),
               run_record(" /config:\"" + install() + "\\config\\conceptual.config\"  manifest.xml"));
@@ -234,14 +235,14 @@ TEST_F(MakeDoc, AFailedTopicIsReportedAndTheOthersAreStillWritten)
     xlhost::answer_message_box(ok);
     xlhost::answer_message_box(cancel);
     EXPECT_EQ(xlhost::run("LUMO.DOC"), 1);
-    // Nineteen function topics fail; Cancel in the second alert silences the rest.
+    // Every function topic fails; Cancel in the second alert silences the rest.
     std::vector<xlhost::Box> boxes = xlhost::message_boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Excel returned command failed.");
     std::set<std::string> topics = files_below(documentation / "dduexml");
     EXPECT_EQ(topics, (std::set<std::string>{"0e03ff60-0000-0000-0000-000000000000.xml",
                                              "4308a749-0000-0000-0000-000000000000.xml"}));
-    EXPECT_EQ(files_below(documentation / "xmlcomp").size(), 21u);
+    EXPECT_EQ(files_below(documentation / "xmlcomp").size(), regex_lists::topics);
     EXPECT_TRUE(fs::exists(chm));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lumo/register.h"
+#include "tests/regex_lists.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ TEST(Exports, TableHoldsExactlyTheRegisteredProceduresAndEntryPoints)
         auto procedure = lumo::text_view((*args)[1]);
         expected.insert(std::string(procedure.begin(), procedure.end()));
     }
-    EXPECT_EQ(expected.size(), 7u + 19u + 1u + 19u) << "19 functions, ALERT.FILTER and the 19 wide twins";
+    EXPECT_EQ(expected.size(), 7 + regex_lists::functions + 1 + regex_lists::functions)
+        << "the functions, ALERT.FILTER and the functions' wide twins";
     EXPECT_EQ(export_names(xll), expected);
     for (const std::string& name : expected)
         EXPECT_NE(GetProcAddress(xll, name.c_str()), nullptr) << name;

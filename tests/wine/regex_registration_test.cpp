@@ -13,6 +13,7 @@
 #include "host/control.h"
 #include "support/host_testing.h"
 #include "support/wide_callback.h"
+#include "tests/regex_lists.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ std::vector<std::string> registered(bool wide)
     return found;
 }
 
-const std::vector<std::string> constants = {
-    "REGEX_FORMAT_DEFAULT",   "REGEX_FORMAT_FIRST_ONLY", "REGEX_FORMAT_NO_COPY", "REGEX_FORMAT_SED",
-    "REGEX_MATCH_ANY",        "REGEX_MATCH_CONTINUOUS",  "REGEX_MATCH_DEFAULT",  "REGEX_MATCH_NOT_BOL",
-    "REGEX_MATCH_NOT_BOW",    "REGEX_MATCH_NOT_EOL",     "REGEX_MATCH_NOT_EOW",  "REGEX_MATCH_NOT_NULL",
-    "REGEX_MATCH_PREV_AVAIL", "REGEX_ICASE",             "REGEX_MULTILINE",      "REGEX_SEARCH_ALL",
-};
-
 class Versions : public testing::Test {
 protected:
     void SetUp() override
@@ -69,8 +63,8 @@ TEST_F(Versions, FromExcel2007TheTwinsRegisterWideOnly)
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
     EXPECT_EQ(registered(false), (std::vector<std::string>{"LUMO.DOC ", "ALERT.FILTER "}));
     std::vector<std::string> wide;
-    for (const std::string& name : constants)
-        wide.push_back(name + " Q$");
+    for (const regex_lists::FlagConstant& c : regex_lists::flag_constants)
+        wide.push_back(c.name + std::string(" Q$"));
     wide.insert(wide.end(), {"REGEX.MATCH QQQQ$", "REGEX.REPLACE QQQQQ$", "REGEX.SEARCH QQQQ$"});
     EXPECT_EQ(registered(true), wide);
     EXPECT_TRUE(xlhost::alerts().empty());
@@ -82,9 +76,9 @@ TEST_F(Versions, BeforeExcel2007EveryNarrowDescriptionRegistersAsBefore)
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
     EXPECT_TRUE(registered(true).empty());
     std::vector<std::string> narrow = registered(false);
-    ASSERT_EQ(narrow.size(), 21u);
+    ASSERT_EQ(narrow.size(), regex_lists::registrations);
     EXPECT_EQ(narrow[1], "REGEX_FORMAT_DEFAULT R");
-    EXPECT_EQ(narrow[17], "REGEX.MATCH ACCJ");
+    EXPECT_EQ(narrow[1 + regex_lists::constants], "REGEX.MATCH ACCJ");
     for (const xlhost::Call& call : xlhost::calls())
         EXPECT_FALSE(call.wide);
 }
@@ -110,7 +104,7 @@ TEST_F(Versions, BeforeExcel2007RemoveUnregistersWhatOpenRegistered)
 {
     xlhost::set_version(0x0B00);
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
-    ASSERT_EQ(host_testing::active_registrations().size(), 21u);
+    ASSERT_EQ(host_testing::active_registrations().size(), regex_lists::registrations);
     ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
     std::vector<xlhost::Registration> left = host_testing::active_registrations();
     ASSERT_EQ(left.size(), 1u);
