@@ -29,15 +29,13 @@ std::size_t count(const std::string& text, const std::string& part)
     return n;
 }
 
-TEST(AddInDescriptions, TwentyOneInTheirOrderThenAlertFilter)
+// The constants in the order of their table, between the two topics.
+TEST(AddInDescriptions, TopicsConstantsAndFunctionsInTheirOrderThenAlertFilter)
 {
-    const std::vector<std::string> order = {
-        "Regex Format", "REGEX_FORMAT_DEFAULT", "REGEX_FORMAT_FIRST_ONLY", "REGEX_FORMAT_NO_COPY",
-        "REGEX_FORMAT_SED", "REGEX_MATCH_ANY", "REGEX_MATCH_CONTINUOUS", "REGEX_MATCH_DEFAULT",
-        "REGEX_MATCH_NOT_BOL", "REGEX_MATCH_NOT_BOW", "REGEX_MATCH_NOT_EOL", "REGEX_MATCH_NOT_EOW",
-        "REGEX_MATCH_NOT_NULL", "REGEX_MATCH_PREV_AVAIL", "REGEX_ICASE", "REGEX_MULTILINE", "REGEX_SEARCH_ALL",
-        "Regex", "REGEX.MATCH", "REGEX.REPLACE", "REGEX.SEARCH",
-        "ALERT.FILTER"};
+    std::vector<std::string> order = {"Regex Format"};
+    for (const regex_lists::FlagConstant& c : regex_lists::flag_constants)
+        order.emplace_back(c.name);
+    order.insert(order.end(), {"Regex", "REGEX.MATCH", "REGEX.REPLACE", "REGEX.SEARCH", "ALERT.FILTER"});
     std::vector<std::string> listed;
     for (const lumo::XArgs<XLOPER>* args : AddIn::List()) {
         EXPECT_EQ(args->build_failure(), "");
