@@ -6,12 +6,6 @@
 #include <string>
 #include <string_view>
 
-#if defined(_MSC_VER)
-#define LUMO_FUNCTION __FUNCTION__
-#else
-#define LUMO_FUNCTION __PRETTY_FUNCTION__
-#endif
-
 #ifndef LUMO_SOURCE_ROOT
 #define LUMO_SOURCE_ROOT ""
 #endif
@@ -38,8 +32,8 @@ std::string ensure_message(std::string_view file, int line, std::string_view fun
 
 }  // namespace lumo
 
-#define ensure(condition)                                                                                  \
-    do {                                                                                                   \
-        if (!(condition))                                                                                  \
-            ::lumo::ensure_failed(::lumo::source_file(__FILE__), __LINE__, LUMO_FUNCTION, #condition); \
+#define ensure(condition)                                                                                    \
+    do {                                                                                                     \
+        if (!(condition))                                                                                    \
+            ::lumo::ensure_failed(::lumo::source_file(__FILE__), __LINE__, __PRETTY_FUNCTION__, #condition); \
     } while (false)

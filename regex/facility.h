@@ -16,10 +16,3 @@
 #define _GLIBCXX_REGEX_STATE_LIMIT 5000
 
 #include <regex>
-
-// The step budget charges the matcher of this library's release for the
-// states it visits (regex/step_budget.cpp), through a member whose name and
-// shape belong to that release.
-#if !defined(_GLIBCXX_RELEASE) || _GLIBCXX_RELEASE != 12
-#error "regex/step_budget.cpp charges the states of libstdc++ 12's matcher: check it against this library's"
-#endif

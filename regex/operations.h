@@ -12,9 +12,9 @@
 #include <type_traits>
 
 #include "regex/facility.h"
+#include "regex/facility_hooks.h"
 #include "regex/flags.h"
 #include "regex/step_budget.h"
-#include "regex/traits.h"
 
 namespace regex {
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "lumo/utility/shared_mutex.h"
-#include "regex/traits.h"
+#include "regex/facility_hooks.h"
 
 namespace regex {
 

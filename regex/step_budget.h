@@ -3,8 +3,9 @@
 // so one pattern can exhaust the stack. Two things spend the StepBudget of a
 // call, which its counting iterators carry: the facility's matcher, one step
 // for every state it visits (and, for a lookahead, one per state of the
-// sub-search it sets up), and counting_iterator, one step whenever the
-// facility compares a position or copies one. States bound the paths that touch no text, such as empty
+// sub-search it sets up), through a hook (regex/facility_hooks.h), and
+// counting_iterator, one step whenever the facility compares a position or
+// copies one. States bound the paths that touch no text, such as empty
 // alternatives ending at a back-reference to a group that never matched;
 // positions bound the work inside one state, such as comparing a
 // back-reference with the text. Moves are free, and so are the facility's
@@ -17,11 +18,6 @@
 #include <cstdint>
 #include <iterator>
 #include <stdexcept>
-#if defined(_MSC_VER)
-#include <intrin.h>
-#endif
-
-#include "regex/traits.h"
 
 namespace regex {
 
@@ -91,11 +87,7 @@ private:
     // built for.
     static std::intptr_t stack_position()
     {
-#if defined(_MSC_VER)
-        return reinterpret_cast<std::intptr_t>(_AddressOfReturnAddress());
-#else
         return reinterpret_cast<std::intptr_t>(__builtin_frame_address(0));
-#endif
     }
 
     void check() const
@@ -203,27 +195,3 @@ private:
 using counting_iterator = basic_counting_iterator<char>;
 
 }  // namespace regex
-
-// The facility's matcher over counting iterators visits every state through
-// this one member, which spends a step of the call's budget before passing
-// the state on (regex/step_budget.cpp). It is declared here, beside the
-// iterator, so that every use of the matcher sees it.
-namespace regex::detail {
-template <class C>
-using CountingExecutor =
-    std::__detail::_Executor<basic_counting_iterator<C>, std::allocator<std::sub_match<basic_counting_iterator<C>>>,
-                             traits<C>, true>;
-}
-
-template <>
-void regex::detail::CountingExecutor<char>::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state);
-template <>
-void regex::detail::CountingExecutor<wchar_t>::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state);
-
-// Where a multiline ^ or $ may match: after or before \n and \r, and in wide
-// text also U+2028 and U+2029, as in ECMAScript; the facility's own check
-// knows \n and \r only, through the locale (regex/step_budget.cpp).
-template <>
-bool regex::detail::CountingExecutor<char>::_M_is_line_terminator(char c) const;
-template <>
-bool regex::detail::CountingExecutor<wchar_t>::_M_is_line_terminator(wchar_t c) const;

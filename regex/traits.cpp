@@ -81,11 +81,6 @@ Classes classes_of(std::uint32_t c)
     return found;
 }
 
-unsigned char code(char c)
-{
-    return static_cast<unsigned char>(c);
-}
-
 struct CaseMapping {
     char16_t unit;
     char16_t canonical;
@@ -127,17 +122,6 @@ const std::array<char, 256>& narrow_canonicals()
     return table;
 }
 
-// Whether a byte from first to last has the narrow canonical form of c.
-bool narrow_in_range_without_case(char first, char last, char c)
-{
-    const char target = narrow_canonicals()[code(c)];
-    for (int b = code(first); b <= code(last); ++b) {
-        if (narrow_canonicals()[b] == target)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 char16_t canonical(char16_t unit)
@@ -157,6 +141,16 @@ bool in_range_without_case(char16_t first, char16_t last, char16_t unit)
     auto sharing = std::equal_range(table.begin(), table.end(), CaseMapping{0, target},
                                     [](const CaseMapping& a, const CaseMapping& b) { return a.canonical < b.canonical; });
     return std::any_of(sharing.first, sharing.second, [&](const CaseMapping& m) { return in_range(m.unit); });
+}
+
+bool narrow_in_range_without_case(char first, char last, char c)
+{
+    const char target = narrow_canonicals()[code(c)];
+    for (int b = code(first); b <= code(last); ++b) {
+        if (narrow_canonicals()[b] == target)
+            return true;
+    }
+    return false;
 }
 
 char traits<char>::translate_nocase(char c) const
@@ -183,45 +177,3 @@ traits<wchar_t>::char_class_type traits<wchar_t>::class_named(std::string_view n
 }
 
 }  // namespace regex
-
-// Both forms of a narrow bracket expression, with and without regard to
-// case, refuse a range out of order as unsigned bytes.
-#define REGEX_UNSIGNED_RANGE(icase)                                                                          \
-    template <>                                                                                              \
-    void std::__detail::_BracketMatcher<regex::traits<char>, icase, false>::_M_make_range(char first,       \
-                                                                                           char last)        \
-    {                                                                                                        \
-        if (::regex::code(first) > ::regex::code(last))                                                     \
-            std::__throw_regex_error(std::regex_constants::error_range, "Invalid range in bracket expression."); \
-        _M_range_set.emplace_back(first, last);                                                              \
-    }
-
-REGEX_UNSIGNED_RANGE(false)
-REGEX_UNSIGNED_RANGE(true)
-
-template <>
-bool std::__detail::_RegexTranslator<regex::traits<char>, false, false>::_M_match_range(char first, char last,
-                                                                                         char c) const
-{
-    return ::regex::code(first) <= ::regex::code(c) && ::regex::code(c) <= ::regex::code(last);
-}
-
-template <>
-bool std::__detail::_RegexTranslator<regex::traits<char>, true, false>::_M_match_range(char first, char last,
-                                                                                        char c) const
-{
-    return ::regex::narrow_in_range_without_case(first, last, c);
-}
-
-template <>
-bool std::__detail::_RegexTranslator<regex::traits<wchar_t>, true, false>::_M_match_range(wchar_t first, wchar_t last,
-                                                                                           wchar_t c) const
-{
-    // Where wchar_t is wider than UTF-16, a unit past U+FFFF has no case.
-    const auto units = static_cast<std::uint32_t>(c) | static_cast<std::uint32_t>(first) |
-                       static_cast<std::uint32_t>(last);
-    if (units >> 16 != 0)
-        return first <= c && c <= last;
-    return ::regex::in_range_without_case(static_cast<char16_t>(first), static_cast<char16_t>(last),
-                                          static_cast<char16_t>(c));
-}

@@ -12,9 +12,12 @@
 // bracket expressions are ASCII too, and an equivalence class holds its
 // character alone. They never ask the platform's C run-time, whose wide
 // classes differ from one platform to the next.
+//
+// The facility compares bracket ranges and back-references through members
+// of its internals rather than the traits; regex/facility_hooks.h turns them
+// to the traits and the functions below.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +38,16 @@ char16_t canonical(char16_t unit);
 // Whether some character from first to last has the canonical form of unit:
 // how a bracket range matches when case does not count.
 bool in_range_without_case(char16_t first, char16_t last, char16_t unit);
+
+// A narrow character's code, from 0 to 255: how narrow ranges order bytes.
+constexpr unsigned char code(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+// Whether some byte from first to last has the narrow canonical form of c
+// (traits<char>::translate_nocase).
+bool narrow_in_range_without_case(char first, char last, char c);
 
 template <>
 class traits<char> : public std::regex_traits<char> {
@@ -85,47 +98,4 @@ private:
     static char_class_type class_named(std::string_view name);
 };
 
-template <class C>
-using BasicRegex = std::basic_regex<C, traits<C>>;
-using Regex = BasicRegex<char>;
-using WideRegex = BasicRegex<wchar_t>;
-
 }  // namespace regex
-
-// A back-reference compares the text itself, character by character, as the
-// facility does for the standard traits; left to its general form, it would
-// compare two strings built from the texts on every attempt.
-template <class BiIter, class C>
-struct std::__detail::_Backref_matcher<BiIter, regex::traits<C>> {
-    _Backref_matcher(bool icase, const ::regex::traits<C>& traits) : icase_(icase), traits_(traits) {}
-
-    bool _M_apply(BiIter expected_first, BiIter expected_last, BiIter actual_first, BiIter actual_last) const
-    {
-        if (!icase_)
-            return std::equal(expected_first, expected_last, actual_first, actual_last);
-        return std::equal(expected_first, expected_last, actual_first, actual_last,
-                          [this](C a, C b) { return traits_.translate_nocase(a) == traits_.translate_nocase(b); });
-    }
-
-    bool icase_;
-    const ::regex::traits<C>& traits_;
-};
-
-// The facility builds and applies bracket ranges through these members:
-// their comparisons are unsigned for the add-in's narrow traits, and without
-// regard to case they compare canonical forms, never the platform's case
-// mapping (regex/traits.cpp). They are declared here, beside the traits, so
-// that every pattern compiled with them sees it.
-template <>
-void std::__detail::_BracketMatcher<regex::traits<char>, false, false>::_M_make_range(char first, char last);
-template <>
-void std::__detail::_BracketMatcher<regex::traits<char>, true, false>::_M_make_range(char first, char last);
-template <>
-bool std::__detail::_RegexTranslator<regex::traits<char>, false, false>::_M_match_range(char first, char last,
-                                                                                         char c) const;
-template <>
-bool std::__detail::_RegexTranslator<regex::traits<char>, true, false>::_M_match_range(char first, char last,
-                                                                                        char c) const;
-template <>
-bool std::__detail::_RegexTranslator<regex::traits<wchar_t>, true, false>::_M_match_range(wchar_t first, wchar_t last,
-                                                                                           wchar_t c) const;

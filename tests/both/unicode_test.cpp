@@ -13,10 +13,10 @@
 #include <type_traits>
 
 #include "lumo/returned.h"
+#include "regex/facility_hooks.h"
 #include "regex/flags.h"
 #include "regex/operations.h"
 #include "regex/regex.h"
-#include "regex/traits.h"
 
 namespace {
 
