@@ -17,12 +17,14 @@
 namespace regex {
 
 // The most recently used patterns of one character type, compiled with the
-// ECMAScript grammar, for every calculation thread at once. Looking a pattern
-// up takes the lock shared, so threads that hit the cache do not wait for one
-// another; each caller holds its own reference to what it matches with, so
-// nobody waits for a match to end either, and a pattern evicted while in use
-// lives on until its last caller is done. Patterns are compiled outside the
-// lock.
+// ECMAScript grammar under one set of syntax options. Each calculation thread
+// takes caches of its own (pattern_cache), but past a fixed number of threads
+// later ones share the caches of earlier ones, so one cache may serve several
+// threads at once. Looking a pattern up takes the lock shared, so threads
+// that hit the cache do not wait for one another; each caller holds its own
+// reference to what it matches with, so nobody waits for a match to end
+// either, and a pattern evicted while in use lives on until its last caller
+// is done. Patterns are compiled outside the lock.
 template <class C>
 class PatternCache {
 public:
@@ -88,11 +90,11 @@ private:
 // The cache of the calling thread for the worksheet functions of one
 // character type and the syntax bits of Flags (REGEX_ICASE and
 // REGEX_MULTILINE, as one pattern compiles differently under each): one of a
-// fixed number, each calculation thread taking the next the first time it
-// calls. Threads that match with one compiled pattern
-// at once slow one another down, as the facility's matcher reads the same
-// automaton (BENCHMARKS.md): with caches of their own, threads compile a
-// column's pattern once each and match apart.
+// fixed number, which the calculation threads take in turn, each the first
+// time it calls, starting over after the last. Threads that match with one
+// compiled pattern at once slow one another down, as the facility's matcher
+// reads the same automaton (BENCHMARKS.md): with caches of their own, threads
+// compile a column's pattern once each and match apart.
 template <class C = char>
 PatternCache<C>& pattern_cache(std::int32_t flags = 0);
 
