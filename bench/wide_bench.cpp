@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "lumo/returned.h"
-#include "lumo/utility/large_stack.h"
+#include "lumo/utility/worker_pool.h"
 #include "regex/operations.h"
 #include "regex/regex.h"
 #include "workload_table.h"
@@ -136,7 +136,7 @@ void length()
             // The facility alone, then with the step budget, both on one
             // large stack that every round reuses.
             auto on_one_stack = [&](auto walk_of) {
-                static lumo::LargeStacks one_stack(std::size_t{256} << 20);
+                static lumo::WorkerPool one_stack(std::size_t{256} << 20);
                 return one_stack.run([&] {
                     return least_seconds(rounds, [&] {
                         auto walk = walk_of();

@@ -37,6 +37,20 @@ inline Extent broadcast(std::initializer_list<Extent> extents)
     return result;
 }
 
+// Whether any of the arguments is an array.
+template <record... X>
+bool any_array(const X*... values)
+{
+    return ((values->xltype == xltypeMulti) || ...);
+}
+
+// The broadcast extent of the arguments.
+template <record... X>
+Extent broadcast(const X*... values)
+{
+    return broadcast({extent(*values)...});
+}
+
 // The argument's element for a cell of the broadcast extent; null where
 // the cell lies outside the argument.
 template <record X>

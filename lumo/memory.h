@@ -19,4 +19,14 @@ void* allocate(std::size_t bytes);
 void* reallocate(void* block, std::size_t bytes);
 void release(void* block) noexcept;
 
+// A block for answers handed to Excel and for the answers of a call on their
+// way there: allocate's, except when a test has made it fail.
+void* allocate_answer(std::size_t bytes);
+
+// For tests, so that each way of running out of memory for an answer can be
+// had without filling the memory: of the answer blocks asked for next, on
+// any thread, the first skipped are had as usual and the failing after them
+// are refused.
+void refuse_answer_blocks(std::size_t skipped, std::size_t failing = 1) noexcept;
+
 }  // namespace lumo::memory

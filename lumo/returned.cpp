@@ -31,7 +31,6 @@ const XLOPER12 logicals[] = {logical(false), logical(true)};
 const XLOPER12 errors[] = {error(xlerrNull), error(xlerrDiv0), error(xlerrValue), error(xlerrRef),
                            error(xlerrName), error(xlerrNum),  error(xlerrNA)};
 
-const XLOPER12 no_memory = error(xlerrNum);
 const XLOPER12 not_an_element = error(xlerrValue);
 
 XLOPER12* constant(const XLOPER12& x)
@@ -70,12 +69,6 @@ bool plain(const XLOPER12& value)
     }
 }
 
-// The constant #NUM! answered when no block can be had.
-XLOPER12* out_of_memory() noexcept
-{
-    return constant(no_memory);
-}
-
 // A block of the record and n elements followed by characters, null when its
 // size would wrap or it cannot be had.
 XLOPER12* new_block(std::size_t n, std::size_t characters) noexcept
@@ -84,7 +77,7 @@ XLOPER12* new_block(std::size_t n, std::size_t characters) noexcept
     if (n > most / sizeof(XLOPER12) - 1 || characters > (most - (n + 1) * sizeof(XLOPER12)) / sizeof(layout::xchar))
         return nullptr;
     auto* block = static_cast<XLOPER12*>(
-        memory::allocate((n + 1) * sizeof(XLOPER12) + characters * sizeof(layout::xchar)));
+        memory::allocate_answer((n + 1) * sizeof(XLOPER12) + characters * sizeof(layout::xchar)));
     if (block)
         *block = XLOPER12{};
     return block;
@@ -192,7 +185,7 @@ xchar* TextChunks::room(std::size_t characters)
         const std::size_t capacity = std::max(least, characters);
         if (capacity > (std::numeric_limits<std::size_t>::max() - sizeof(TextChunk)) / sizeof(xchar))
             throw std::bad_alloc();
-        auto* chunk = static_cast<TextChunk*>(memory::allocate(sizeof(TextChunk) + capacity * sizeof(xchar)));
+        auto* chunk = static_cast<TextChunk*>(memory::allocate_answer(sizeof(TextChunk) + capacity * sizeof(xchar)));
         if (!chunk)
             throw std::bad_alloc();
         *chunk = TextChunk{newest_, 0, capacity};
@@ -225,7 +218,7 @@ XLOPER12* returned_array(const XLOPER12& value) noexcept
         characters += layout::characters(value.val.array.lparray[k]);
     XLOPER12* block = layout::array_block(rows(value), columns(value), characters);
     if (!block)
-        return out_of_memory();
+        return nullptr;
     layout::xchar* text = layout::texts(*block);
     for (std::size_t k = 0; k < n; ++k) {
         layout::place(*block, k, value.val.array.lparray[k], text);
@@ -244,7 +237,7 @@ XLOPER12* returned(const XLOPER12& value) noexcept
         return returned_array(value);
     XLOPER12* block = new_block(0, layout::characters(value));
     if (!block)
-        return out_of_memory();
+        return nullptr;
     copy(*block, value, reinterpret_cast<layout::xchar*>(block + 1));
     block->xltype |= xlbitDLLFree;
     return block;

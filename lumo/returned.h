@@ -18,9 +18,9 @@
 namespace lumo {
 
 // The value as Excel is to read it: a constant, or the value laid out in a
-// block that xlAutoFree12 releases (a constant #NUM! when even that block
-// cannot be had). An element that is itself an array, or a value that holds
-// a reference or other memory of its own, is #VALUE!: a result holds none.
+// block that xlAutoFree12 releases; null when that block cannot be had. An
+// element that is itself an array, or a value that holds a reference or
+// other memory of its own, is #VALUE!: a result holds none.
 XLOPER12* returned(const XLOPER12& value) noexcept;
 
 // The parts of the one block, for a caller that lays out an array on many

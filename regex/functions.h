@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "lumo/oper.h"
-#include "lumo/utility/large_stack.h"
-#include "regex/cells.h"
+#include "lumo/utility/worker_pool.h"
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
 
@@ -38,9 +37,9 @@ inline constexpr std::ptrdiff_t large_stack_depth = large_stack_bytes - (std::si
 // The large stacks of the matching workers, shared by every calculation
 // thread. Never destroyed: when a process ends, its other threads end first,
 // without a word, so the workers could not be waited for.
-inline lumo::LargeStacks& matching_stacks()
+inline lumo::WorkerPool& matching_stacks()
 {
-    static lumo::LargeStacks& stacks = *new lumo::LargeStacks(large_stack_bytes);
+    static lumo::WorkerPool& stacks = *new lumo::WorkerPool(large_stack_bytes);
     return stacks;
 }
 

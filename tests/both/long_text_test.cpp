@@ -7,7 +7,7 @@
 #include <string>
 
 #include "lumo/returned.h"
-#include "lumo/utility/large_stack.h"
+#include "lumo/utility/worker_pool.h"
 #include "regex/regex.h"
 #include "tests/shown.h"
 
@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t cell_limit = 32767;
 
 // The callers: threads with a 1 MB stack.
-lumo::LargeStacks small_stack(std::size_t{1} << 20);
+lumo::WorkerPool small_stack(std::size_t{1} << 20);
 
 // The text repeated to exactly n characters.
 std::u16string repeated(const std::u16string& text, std::size_t n)

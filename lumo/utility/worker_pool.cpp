@@ -1,11 +1,11 @@
-#include "lumo/utility/large_stack.h"
+#include "lumo/utility/worker_pool.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace lumo {
 
-LargeStacks::~LargeStacks()
+WorkerPool::~WorkerPool()
 {
     std::unique_lock lock(lock_);
     closing_ = true;
@@ -14,13 +14,13 @@ LargeStacks::~LargeStacks()
     all_ended_.wait(lock, [&] { return workers_ == 0; });
 }
 
-std::size_t LargeStacks::workers() const
+std::size_t WorkerPool::workers() const
 {
     std::unique_lock lock(lock_);
     return workers_;
 }
 
-void LargeStacks::share(std::size_t helpers, void (*procedure)(void*), void* argument)
+void WorkerPool::share(std::size_t helpers, void (*procedure)(void*, std::size_t), void* argument)
 {
     std::unique_ptr<Job[]> jobs(new Job[helpers]);
     std::size_t started = 0;
@@ -30,6 +30,7 @@ void LargeStacks::share(std::size_t helpers, void (*procedure)(void*), void* arg
             for (; started < helpers; ++started) {
                 jobs[started].procedure = procedure;
                 jobs[started].argument = argument;
+                jobs[started].index = started + 1;
                 begin(jobs[started]);
             }
         }
@@ -37,13 +38,13 @@ void LargeStacks::share(std::size_t helpers, void (*procedure)(void*), void* arg
             // No more workers to be had: those started and the caller do it all.
         }
     }
-    procedure(argument);
+    procedure(argument, 0);
     std::unique_lock lock(lock_);
     for (std::size_t j = 0; j < started; ++j)
         jobs[j].finished.wait(lock, [&] { return jobs[j].done; });
 }
 
-void LargeStacks::hand_over(Job& job)
+void WorkerPool::hand_over(Job& job)
 {
     std::unique_lock lock(lock_);
     begin(job);
@@ -51,7 +52,7 @@ void LargeStacks::hand_over(Job& job)
 }
 
 // Gives the job to an idle worker, or to a new one; the lock is held.
-void LargeStacks::begin(Job& job)
+void WorkerPool::begin(Job& job)
 {
     if (idle_workers_.empty()) {
         auto* worker = new Worker{this, &job};
@@ -73,22 +74,22 @@ void LargeStacks::begin(Job& job)
     }
 }
 
-void LargeStacks::work(void* worker)
+void WorkerPool::work(void* worker)
 {
     Worker* w = static_cast<Worker*>(worker);
-    w->stacks->serve(*w);
+    w->pool->serve(*w);
     delete w;
 }
 
 // Runs jobs until none has come for the idle time, or the workers close; the
 // worker then leaves the idle list, so nobody hands it another.
-void LargeStacks::serve(Worker& worker)
+void WorkerPool::serve(Worker& worker)
 {
     std::unique_lock lock(lock_);
     while (worker.job) {
         Job& job = *worker.job;
         lock.unlock();
-        job.procedure(job.argument);
+        job.procedure(job.argument, job.index);
         lock.lock();
         worker.job = nullptr;
         job.done = true;

@@ -1,12 +1,14 @@
-// Work that needs more stack than its caller may have: the matcher recurses
-// once per state it passes, so a long text needs megabytes, and nobody
-// documents how much stack Excel gives its calculation threads. Such work is
-// handed to a worker thread of the add-in's own, with a large reserved
-// stack, while the caller waits. The workers are kept for the next piece of
-// work, since a fresh stack costs a page fault for every page the work
-// touches (milliseconds for a long text), and end after a few idle seconds.
-// Work done there must never call back into Excel: Excel answers only its
-// own threads.
+// A pool of worker threads of the add-in's own, each with a stack that
+// reserves as much as the pool was made with. Callers hand them work in two
+// ways: work that needs more stack than its caller may have (the matcher
+// recurses once per state it passes, so a long text needs megabytes, and
+// nobody documents how much stack Excel gives its calculation threads) runs
+// on one worker while the caller waits; work shared out (the cells of a call
+// over many) runs on the caller and on several workers at once. The workers
+// are kept for the next piece of work, since a fresh thread costs its start
+// and a page fault for every page of stack the work touches (milliseconds
+// for a long text), and end after a few idle seconds. Work done there must
+// never call back into Excel: Excel answers only its own threads.
 #pragma once
 
 #include <chrono>
@@ -28,16 +30,16 @@ namespace lumo {
 // thread could be started.
 void start_thread(std::size_t stack_bytes, void (*entry)(void*), void* argument);
 
-class LargeStacks {
+class WorkerPool {
 public:
-    explicit LargeStacks(std::size_t stack_bytes, std::chrono::milliseconds idle = std::chrono::seconds(3))
+    explicit WorkerPool(std::size_t stack_bytes, std::chrono::milliseconds idle = std::chrono::seconds(3))
         : stack_bytes_(stack_bytes), idle_(idle)
     {
     }
     // Ends the idle workers and waits for them; no work may be running.
-    ~LargeStacks();
-    LargeStacks(const LargeStacks&) = delete;
-    LargeStacks& operator=(const LargeStacks&) = delete;
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Answers what work answers, run on a worker; what it throws is thrown
     // again here, on the caller's thread.
@@ -50,7 +52,7 @@ public:
             std::optional<Result> result;
             std::exception_ptr failure;
         } outcome{work, std::nullopt, nullptr};
-        Job job{[](void* o) {
+        Job job{[](void* o, std::size_t) {
                     Outcome& out = *static_cast<Outcome*>(o);
                     try {
                         out.result.emplace(out.work());
@@ -66,33 +68,38 @@ public:
         return std::move(*outcome.result);
     }
 
-    // Runs work on the caller and at the same time on up to helpers
-    // workers, and returns when it has returned everywhere. Workers that
-    // cannot be had leave the work to those that run. work must not throw.
+    // Runs work(index) on the caller, index 0, and at the same time on up to
+    // helpers workers, each with an index of its own from 1 to helpers, and
+    // returns when it has returned everywhere. Workers that cannot be had
+    // leave the work to those that run, and their indexes unused, so that a
+    // caller may keep what each index makes in a slot of its own. work must
+    // not throw.
     template <class Work>
     void share(std::size_t helpers, Work& work)
     {
-        share(helpers, [](void* w) { (*static_cast<Work*>(w))(); }, &work);
+        share(helpers, [](void* w, std::size_t index) { (*static_cast<Work*>(w))(index); }, &work);
     }
 
     // Workers alive, busy or idle.
     std::size_t workers() const;
 
 private:
+    // A job's procedure is given its argument and the index of its share.
     struct Job {
-        void (*procedure)(void*);
+        void (*procedure)(void*, std::size_t);
         void* argument;
+        std::size_t index = 0;
         bool done = false;
         ConditionVariable finished{};
     };
 
     struct Worker {
-        LargeStacks* stacks;
+        WorkerPool* pool;
         Job* job = nullptr;
         ConditionVariable wake{};
     };
 
-    void share(std::size_t helpers, void (*procedure)(void*), void* argument);
+    void share(std::size_t helpers, void (*procedure)(void*, std::size_t), void* argument);
     void hand_over(Job& job);
     void begin(Job& job);
     static void work(void* worker);

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "lumo/utility/large_stack.h"
+#include "lumo/utility/worker_pool.h"
 
 namespace lumo {
 
