@@ -18,21 +18,28 @@ struct Refusals {
     std::size_t failing = 0;
 };
 
-constinit Refusals refusals;
+// Reached only once a test has armed the refusals.
+Refusals& refusals()
+{
+    static Refusals instance;
+    return instance;
+}
+
 constinit std::atomic<bool> armed{false};
 
 bool refused() noexcept
 {
     if (!armed.load(std::memory_order_relaxed))
         return false;
-    std::lock_guard guard(refusals.lock);
-    if (refusals.failing == 0)
+    Refusals& r = refusals();
+    std::lock_guard guard(r.lock);
+    if (r.failing == 0)
         return false;
-    if (refusals.skipped > 0) {
-        --refusals.skipped;
+    if (r.skipped > 0) {
+        --r.skipped;
         return false;
     }
-    if (--refusals.failing == 0)
+    if (--r.failing == 0)
         armed.store(false, std::memory_order_relaxed);
     return true;
 }
@@ -46,9 +53,10 @@ void* allocate_answer(std::size_t bytes)
 
 void refuse_answer_blocks(std::size_t skipped, std::size_t failing) noexcept
 {
-    std::lock_guard guard(refusals.lock);
-    refusals.skipped = skipped;
-    refusals.failing = failing;
+    Refusals& r = refusals();
+    std::lock_guard guard(r.lock);
+    r.skipped = skipped;
+    r.failing = failing;
     armed.store(failing != 0, std::memory_order_relaxed);
 }
 

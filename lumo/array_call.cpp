@@ -139,7 +139,8 @@ std::size_t sharing_threads(std::size_t count)
 {
     if (count < shared_out_cells)
         return 1;
-    return std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), count / cells_per_worker));
+    const std::size_t machine = std::thread::hardware_concurrency();
+    return std::max<std::size_t>(1, std::min(machine, count / cells_per_worker));
 }
 
 // Kept between calls so that a call does not pay for starting them. Never
