@@ -20,7 +20,8 @@ void* reallocate(void* block, std::size_t bytes);
 void release(void* block) noexcept;
 
 // A block for answers handed to Excel and for the answers of a call on their
-// way there: allocate's, except when a test has made it fail.
+// way there: allocate's, except when a test has made it fail (the same in
+// both builds, lumo/answer_memory.cpp).
 void* allocate_answer(std::size_t bytes);
 
 // For tests, so that each way of running out of memory for an answer can be
