@@ -19,7 +19,7 @@
 #include "lumo/memory.h"
 #include "support/alert_level.h"
 #include "support/fake_platform.h"
-#include "tests/print_oper.h"
+#include "tests/shown.h"
 
 namespace {
 
@@ -98,16 +98,6 @@ OPER12 column(std::initializer_list<OPER12> values)
     return value;
 }
 
-// The answer as a value, its block given back as Excel does.
-OPER12 taken(XLOPER12* answer)
-{
-    XLOPER12 plain = *answer;
-    plain.xltype &= ~xlbitDLLFree;
-    OPER12 value(plain);
-    xlAutoFree12(answer);
-    return value;
-}
-
 const char* const no_memory_for_a_cell = "There is not memory enough for the answer of a cell.";
 
 class NoMemory : public fake::AlertLevelTest {
@@ -135,7 +125,7 @@ protected:
     // The answer of a call over values with answer blocks refused: of those
     // asked for, the first skipped are had and the failing after them are not.
     template <class Call>
-    static OPER12 refused(std::size_t skipped, std::size_t failing, Call call)
+    static std::string refused(std::size_t skipped, std::size_t failing, Call call)
     {
         lumo::memory::refuse_answer_blocks(skipped, failing);
         XLOPER12* answer = lumo::wide_answer(call, failure);
@@ -143,12 +133,12 @@ protected:
         return taken(answer);
     }
 
-    static OPER12 handed_over(std::size_t skipped, std::size_t failing, const XLOPER12& value)
+    static std::string handed_over(std::size_t skipped, std::size_t failing, const XLOPER12& value)
     {
         return refused(skipped, failing, [&] { return lumo::handed_over(copied, failure, &value); });
     }
 
-    static OPER12 in_rows(std::size_t skipped, std::size_t failing, const XLOPER12& value)
+    static std::string in_rows(std::size_t skipped, std::size_t failing, const XLOPER12& value)
     {
         return refused(skipped, failing, [&] { return lumo::handed_over_in_rows(copied, failure, &value); });
     }
@@ -158,19 +148,19 @@ const OPER12 num(lumo::xlerr{xlerrNum});
 
 TEST_F(NoMemory, ASingleValueIsTheFailureValueWithTheAlert)
 {
-    EXPECT_EQ(handed_over(0, 1, OPER12(u"text")), failure());
+    EXPECT_EQ(handed_over(0, 1, OPER12(u"text")), shown(failure()));
     EXPECT_EQ(alerts(), std::vector<std::string>{no_memory_for_a_cell});
-    EXPECT_EQ(handed_over(0, 2, OPER12(u"text")), num) << "no room for the failure value either";
+    EXPECT_EQ(handed_over(0, 2, OPER12(u"text")), shown(num)) << "no room for the failure value either";
     EXPECT_EQ(alerts().size(), 2u);
-    EXPECT_EQ(handed_over(0, 1, OPER12(2.0)), failure()) << "an array answered over a single value";
+    EXPECT_EQ(handed_over(0, 1, OPER12(2.0)), shown(failure())) << "an array answered over a single value";
     EXPECT_EQ(alerts().back(), "There is not memory enough for an answer of 2 rows and 1 columns.");
-    EXPECT_EQ(handed_over(1, 1, OPER12(u"text")), OPER12(u"text")) << "the one block asked for is had";
+    EXPECT_EQ(handed_over(1, 1, OPER12(u"text")), shown(OPER12(u"text"))) << "the one block asked for is had";
     EXPECT_EQ(alerts().size(), 3u);
 }
 
 TEST_F(NoMemory, AnArrayBlockIsTheFailureValueWithItsSize)
 {
-    EXPECT_EQ(handed_over(0, 1, column({OPER12(u"a"), OPER12(u"b"), OPER12(u"c")})), failure());
+    EXPECT_EQ(handed_over(0, 1, column({OPER12(u"a"), OPER12(u"b"), OPER12(u"c")})), shown(failure()));
     EXPECT_EQ(alerts(), std::vector<std::string>{"There is not memory enough for an answer of 3 rows and 1 columns."});
 }
 
@@ -179,13 +169,12 @@ TEST_F(NoMemory, AnArrayBlockIsTheFailureValueWithItsSize)
 TEST_F(NoMemory, AnElementsTextIsItsCellsFailureAmongTheCallsFailures)
 {
     const OPER12 texts = column({OPER12(u"a"), OPER12(u"b"), OPER12(u"c")});
-    EXPECT_EQ(handed_over(1, 1, texts), column({failure(), OPER12(u"b"), OPER12(u"c")}));
+    EXPECT_EQ(handed_over(1, 1, texts), shown(column({failure(), OPER12(u"b"), OPER12(u"c")})));
     EXPECT_EQ(alerts(), std::vector<std::string>{no_memory_for_a_cell});
-    EXPECT_EQ(handed_over(1, 2, texts), column({num, OPER12(u"b"), OPER12(u"c")}))
+    EXPECT_EQ(handed_over(1, 2, texts), shown(column({num, OPER12(u"b"), OPER12(u"c")})))
         << "no room for the failure value either";
     EXPECT_EQ(alerts().size(), 2u);
-    EXPECT_EQ(handed_over(1, 1, column({OPER12(u"a"), OPER12(u"fail"), OPER12(u"c")})),
-              column({failure(), failure(), OPER12(u"c")}));
+    EXPECT_EQ(handed_over(1, 1, column({OPER12(u"a"), OPER12(u"fail"), OPER12(u"c")})), shown(column({failure(), failure(), OPER12(u"c")})));
     EXPECT_EQ(alerts().back(), std::string(no_memory_for_a_cell) + "\n\n2 cells of this call failed.")
         << "one alert for the call";
 }
@@ -199,13 +188,13 @@ TEST_F(NoMemory, AKeptAnswerIsItsCellsFailureAmongTheCallsFailures)
     rows[1] = OPER12(lumo::xlerr{xlerrNA});
     rows[2] = u"one";
     rows[3] = u"two";
-    EXPECT_EQ(in_rows(0, 0, values), rows) << "each answer a row as wide as the widest";
+    EXPECT_EQ(in_rows(0, 0, values), shown(rows)) << "each answer a row as wide as the widest";
     EXPECT_TRUE(alerts().empty());
     rows[0] = failure();
-    EXPECT_EQ(in_rows(0, 1, values), rows);
+    EXPECT_EQ(in_rows(0, 1, values), shown(rows));
     EXPECT_EQ(alerts(), std::vector<std::string>{no_memory_for_a_cell});
     rows[0] = num;
-    EXPECT_EQ(in_rows(0, 2, values), rows) << "no room for the failure value either";
+    EXPECT_EQ(in_rows(0, 2, values), shown(rows)) << "no room for the failure value either";
     EXPECT_EQ(alerts().size(), 2u);
 }
 
