@@ -37,27 +37,33 @@ std::vector<std::string_view> lines(std::string_view input)
 }
 
 // Calculates every cell, in turn or on workers that each take the next cells
-// not yet taken. The first failure stops the workers and is thrown here.
+// not yet taken, until a break is pending, as Esc stops a recalculation: the
+// cells being calculated then finish, the others are left. Answers how many
+// were calculated. The first failure stops the workers and is thrown here.
 template <class Calculate>
-void calculate_all(std::size_t count, unsigned workers, Calculate calculate)
+std::size_t calculate_all(std::size_t count, unsigned workers, Escape& escape, Calculate calculate)
 {
     if (workers == 0) {
-        for (std::size_t i = 0; i < count; ++i)
+        std::size_t i = 0;
+        for (; i < count && !escape.pending(); ++i)
             calculate(i);
-        return;
+        return i;
     }
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> calculated{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failure_lock;
     // Cells are taken a few at a time, so that the workers do not queue for
     // the counter.
     constexpr std::size_t taken = 16;
+    auto stopped = [&] { return failed || escape.pending(); };
     auto work = [&] {
         WorkerThread worker;
+        std::size_t made = 0;
         try {
-            for (std::size_t first = next += taken; first - taken < count && !failed; first = next += taken) {
-                for (std::size_t i = first - taken; i < std::min(first, count) && !failed; ++i)
+            for (std::size_t first = next += taken; first - taken < count && !stopped(); first = next += taken) {
+                for (std::size_t i = first - taken; i < std::min(first, count) && !stopped(); ++i, ++made)
                     calculate(i);
             }
         }
@@ -67,6 +73,7 @@ void calculate_all(std::size_t count, unsigned workers, Calculate calculate)
                 failure = std::current_exception();
             failed = true;
         }
+        calculated += made;
     };
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < std::min<std::size_t>(workers, count); ++t)
@@ -75,6 +82,7 @@ void calculate_all(std::size_t count, unsigned workers, Calculate calculate)
         thread.join();
     if (failure)
         std::rethrow_exception(failure);
+    return calculated;
 }
 
 // What every calculation of a batch shares.
@@ -82,12 +90,13 @@ struct Batch {
     const formula::Node& formula;
     const Registrations& registrations;
     Allocations& allocations;
+    Escape& escape;
     const Resolved resolved;
     unsigned workers;
 
     OPER12 evaluate(const Cell& cell, std::chrono::steady_clock::duration* time_in_addin = nullptr) const
     {
-        return host::evaluate(formula, {registrations, allocations, cell, &resolved, time_in_addin});
+        return host::evaluate(formula, {registrations, allocations, cell, &resolved, time_in_addin, &escape});
     }
 };
 
@@ -95,14 +104,15 @@ struct Batch {
 BatchRun cell_by_cell(const Batch& batch, const std::vector<std::string_view>& subjects)
 {
     std::vector<std::string> results(subjects.size());
-    calculate_all(subjects.size(), batch.workers, [&](std::size_t i) {
+    BatchRun run;
+    run.calculations = subjects.size();
+    run.calculated = calculate_all(subjects.size(), batch.workers, batch.escape, [&](std::size_t i) {
         const OPER12 cell = text_value<XLOPER12>(subjects[i]);
         results[i] = cell_text(batch.evaluate({batch_cell, &cell}), '\t', '\t');
     });
     std::size_t length = 0;
     for (const std::string& result : results)
         length += result.size() + 1;
-    BatchRun run;
     run.output.reserve(length);
     for (const std::string& result : results)
         run.output.append(result).append(1, '\n');
@@ -177,8 +187,8 @@ private:
 BatchRun whole_column(const Batch& batch, const std::vector<std::string_view>& subjects)
 {
     const Column column(subjects);
-    BatchRun run{{}, std::chrono::steady_clock::duration::zero()};
-    calculate_all(1, batch.workers, [&](std::size_t) {
+    BatchRun run{{}, std::chrono::steady_clock::duration::zero(), 1, 0};
+    run.calculated = calculate_all(1, batch.workers, batch.escape, [&](std::size_t) {
         run.output = cell_text(batch.evaluate({batch_column, &column.value()}, &*run.in_addin), '\t', '\n');
     });
     run.output += '\n';
@@ -188,13 +198,13 @@ BatchRun whole_column(const Batch& batch, const std::vector<std::string_view>& s
 }  // namespace
 
 BatchRun run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
-                   Allocations& allocations, unsigned workers)
+                   Allocations& allocations, Escape& escape, unsigned workers)
 {
     const bool by_column = formula::refers_to(formula, batch_column);
     if (by_column && formula::refers_to(formula, batch_cell))
         throw std::invalid_argument("a batch formula takes each line as cell " + std::string(batch_cell) +
                                     " or all of them as column " + std::string(batch_column) + ", not both");
-    Batch batch{formula, registrations, allocations, resolve(formula, registrations), workers};
+    Batch batch{formula, registrations, allocations, escape, resolve(formula, registrations), workers};
     if (!thread_safe(batch.resolved))
         batch.workers = 0;
     std::vector<std::string_view> subjects = lines(input);

@@ -17,12 +17,15 @@ namespace host {
 inline constexpr std::string_view batch_cell = "A1";
 inline constexpr std::string_view batch_column = "A:A";
 
-// A batch run's output, and for a formula over column A:A the time its one
-// calculation spent in the add-in's code: each call of a registered procedure
-// and its xlAutoFree12.
+// A batch run's output; for a formula over column A:A the time its one
+// calculation spent in the add-in's code (each call of a registered procedure
+// and its xlAutoFree12); and how many calculations it had to make (one per
+// line, or one for the column) and made before a break stopped it.
 struct BatchRun {
     std::string output;
     std::optional<std::chrono::steady_clock::duration> in_addin;
+    std::size_t calculations = 0;
+    std::size_t calculated = 0;
 };
 
 // A formula that refers to cell A1 (or to neither name) is calculated once per
@@ -36,8 +39,11 @@ struct BatchRun {
 // 32,767 UTF-16 code units stands as #VALUE!. With workers, the calculations
 // are made on that many worker threads (the one of a column on one of them)
 // when every function of the formula is thread-safe, and on the calling
-// thread (the main thread) otherwise; the output is in input order.
+// thread (the main thread) otherwise; the output is in input order. Each
+// calculation tells escape when its calls begin and return, and none begins
+// once a break is pending: a line not calculated prints as an empty line, a
+// column not calculated as one empty line.
 BatchRun run_batch(const formula::Node& formula, std::string_view input, const Registrations& registrations,
-                   Allocations& allocations, unsigned workers = 0);
+                   Allocations& allocations, Escape& escape, unsigned workers = 0);
 
 }  // namespace host

@@ -58,6 +58,15 @@ unsigned workers(const std::string& text)
     return static_cast<unsigned>(n);
 }
 
+int at_least(int least, const std::string& text, const std::string& option, const char* what)
+{
+    int n = number(text, option);
+    if (n < least)
+        throw std::invalid_argument(option + ": expected " + std::to_string(least) + " or more " + what + ", found " +
+                                    text);
+    return n;
+}
+
 bool has_batch(const std::vector<Action>& actions)
 {
     for (const Action& action : actions) {
@@ -111,6 +120,10 @@ Options parse_command_line(const std::vector<std::string>& args)
             options.quiet = true;
         else if (arg == "--timing")
             options.timing = true;
+        else if (arg == "--escape-after")
+            options.escape_after = at_least(0, value(), arg, "milliseconds");
+        else if (arg == "--escape-at-poll")
+            options.escape_at_poll = at_least(1, value(), arg, "polls");
         else if (arg.rfind("--", 0) == 0)
             throw std::invalid_argument("unknown option " + arg);
         else if (options.addin.empty())
@@ -158,6 +171,12 @@ std::string usage()
            "                         without being handed out; exit 1 if anything was\n"
            "  --quiet                do not echo alerts, message boxes and dialogs on stderr\n"
            "  --timing               print how long each batch run took on stderr\n"
+           "  --escape-after MS      press Esc MS milliseconds after the first call of a\n"
+           "                         worksheet function begins: a break is pending from\n"
+           "                         then on, xlAbort answers TRUE and batches stop\n"
+           "  --escape-at-poll N     press Esc at the add-in's N-th xlAbort call\n"
+           "                         (either prints the time from the press to the return\n"
+           "                         of the call running then, and the xlAbort calls)\n"
            "exit status: 0 done, 1 the add-in reported a failure (an entry point or command\n"
            "answered 0) or leaked, 2 bad command line, formula or add-in, 3 the add-in crashed\n";
 }

@@ -32,6 +32,10 @@ struct Options {
     bool leaks = false;
     bool quiet = false;
     bool timing = false;  // how long each batch run took, on stderr
+    // When Esc is pressed: milliseconds after the first call of a worksheet
+    // function begins, or at the xlAbort call of that number (from 1).
+    std::optional<int> escape_after;
+    std::optional<int> escape_at_poll;
 };
 
 // The arguments in UTF-8; throws std::invalid_argument for a command line

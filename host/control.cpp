@@ -2,6 +2,7 @@
 // calling program: a failure becomes the answer 0 or null and xlhost_error().
 #include "host/control.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <span>
@@ -77,7 +78,12 @@ const host::Call* recorded_call(int call)
 
 host::Workbook workbook()
 {
-    return {excel().registrations, excel().allocations, {}};
+    return {excel().registrations, excel().allocations, {}, nullptr, nullptr, &excel().escape};
+}
+
+double seconds_or_none(const std::optional<host::Escape::clock::duration>& time)
+{
+    return time ? std::chrono::duration<double>(*time).count() : -1;
 }
 
 OPER12 evaluated(const char* formula)
@@ -170,7 +176,8 @@ int xlhost_run(const char* command, int* answer)
         0);
 }
 
-const char* xlhost_batch(const char* formula, const char* path, int workers, int* length, double* in_addin)
+const char* xlhost_batch(const char* formula, const char* path, int workers, int* length, double* in_addin,
+                         int* calculations, int* not_calculated)
 {
     return guarded(
         [&]() -> const char* {
@@ -181,10 +188,12 @@ const char* xlhost_batch(const char* formula, const char* path, int workers, int
             if (!input)
                 throw std::runtime_error(std::string("cannot read ") + path);
             host::BatchRun run = host::run_batch(parsed, *input, excel().registrations, excel().allocations,
-                                                 static_cast<unsigned>(workers));
+                                                 excel().escape, static_cast<unsigned>(workers));
             control().batch_output = std::move(run.output);
             *length = static_cast<int>(control().batch_output.size());
-            *in_addin = run.in_addin ? std::chrono::duration<double>(*run.in_addin).count() : -1;
+            *in_addin = seconds_or_none(run.in_addin);
+            *calculations = static_cast<int>(run.calculations);
+            *not_calculated = static_cast<int>(run.calculations - run.calculated);
             return control().batch_output.c_str();
         },
         static_cast<const char*>(nullptr));
@@ -331,6 +340,40 @@ void xlhost_set_answer(int xlfn, const XLOPER* value)
         excel().script.answers[xlfn] = OPER(*value);
     else
         excel().script.answers.erase(xlfn);
+}
+
+void xlhost_press_escape_after(double seconds)
+{
+    excel().escape.press_after(
+        std::chrono::duration_cast<host::Escape::clock::duration>(std::chrono::duration<double>(seconds)));
+}
+
+void xlhost_press_escape_at_poll(int poll)
+{
+    excel().escape.press_at_poll(static_cast<std::size_t>(std::max(poll, 1)));
+}
+
+void xlhost_press_escape(void)
+{
+    excel().escape.press();
+}
+
+void xlhost_escape_report(int* pressed, int* pending, double* after_first_call, double* time_to_return, int* polls,
+                          int* polls_pending)
+{
+    host::Escape::Report report = excel().escape.report();
+    *pressed = report.pressed ? 1 : 0;
+    *pending = report.pending ? 1 : 0;
+    *after_first_call = seconds_or_none(report.pressed_after_first_call);
+    *time_to_return = seconds_or_none(report.time_to_return);
+    *polls = static_cast<int>(report.polls);
+    *polls_pending = static_cast<int>(report.polls_pending);
+}
+
+int xlhost_foreign_callback_count(void)
+{
+    auto held = excel().hold();
+    return static_cast<int>(excel().records.foreign_callbacks);
 }
 
 void xlhost_answer_message_box(int answer)

@@ -13,6 +13,7 @@
 #endif
 #include <windows.h>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,8 +28,8 @@
 #define XLHOST_API extern "C"
 #endif
 
-// Forgets every record, registration, script and tracked block (the add-in
-// stays loaded). Echo prints each alert, message box and dialog on stderr.
+// Forgets every record, registration, script, tracked block and press of Esc
+// (the add-in stays loaded). Echo prints each alert, message box and dialog on stderr.
 XLHOST_API void xlhost_reset(void);
 XLHOST_API void xlhost_echo(int on);
 
@@ -55,8 +56,11 @@ XLHOST_API int xlhost_run(const char* command, int* answer);
 // are all thread-safe is calculated on that many worker threads. For a formula
 // over column A:A, in_addin is the seconds its calculation spent in the
 // add-in's calls (each procedure and its xlAutoFree12), otherwise -1.
-XLHOST_API const char* xlhost_batch(const char* formula, const char* path, int workers, int* length,
-                                    double* in_addin);
+// Calculations is the number it had to make (one per line, or one for the
+// column), not_calculated those that a pending break left (they print as
+// empty lines).
+XLHOST_API const char* xlhost_batch(const char* formula, const char* path, int workers, int* length, double* in_addin,
+                                    int* calculations, int* not_calculated);
 XLHOST_API const char* xlhost_function_wizard(void);
 XLHOST_API const char* xlhost_error(void);
 
@@ -88,6 +92,24 @@ XLHOST_API void xlhost_set_version(int version);
 XLHOST_API void xlhost_set_return_code(int xlfn, int code);
 // Every later call of the function number answers the value (null undoes it).
 XLHOST_API void xlhost_set_answer(int xlfn, const XLOPER* value);
+// Esc, pressed once: that many seconds after the next call of a worksheet
+// function begins, at the xlAbort call of that number counted from now (1
+// for the next one), or now; whichever scripted moment comes first. From the
+// press a break is pending until xlAbort(FALSE) clears it.
+XLHOST_API void xlhost_press_escape_after(double seconds);
+XLHOST_API void xlhost_press_escape_at_poll(int poll);
+XLHOST_API void xlhost_press_escape(void);
+// Whether Esc was pressed and a break is pending; the seconds from the
+// start of the first call to the press (-1 when it came before any call);
+// the seconds from the press to the return of the last call running then (-1
+// when none was); how many xlAbort calls there were, and how many of them
+// were answered with a break pending.
+XLHOST_API void xlhost_escape_report(int* pressed, int* pending, double* after_first_call, double* time_to_return,
+                                     int* polls, int* polls_pending);
+// The callbacks from threads that are neither Excel's main thread nor one
+// of its calculation threads, each answered xlretFailed without acting.
+XLHOST_API int xlhost_foreign_callback_count(void);
+
 // Answers for the next message boxes, in turn, then the default (IDOK 1).
 XLHOST_API void xlhost_answer_message_box(int answer);
 XLHOST_API void xlhost_set_default_message_box_answer(int answer);
@@ -219,6 +241,9 @@ struct BatchRun {
     std::string output;
     // Seconds in the add-in's calls, for a formula over column A:A.
     std::optional<double> in_addin;
+    // One per line, or one for the column; those a pending break left.
+    int calculations = 0;
+    int not_calculated = 0;
 };
 
 // The batch run; on the calling thread, or on that many worker threads.
@@ -226,10 +251,12 @@ inline BatchRun batch_run(const std::string& formula, const std::string& path, i
 {
     int length = 0;
     double in_addin = -1;
-    const char* out = XLHOST_CALL(xlhost_batch, formula.c_str(), path.c_str(), workers, &length, &in_addin);
+    BatchRun run;
+    const char* out = XLHOST_CALL(xlhost_batch, formula.c_str(), path.c_str(), workers, &length, &in_addin,
+                                  &run.calculations, &run.not_calculated);
     if (!out)
         detail::fail();
-    BatchRun run{std::string(out, static_cast<std::size_t>(length)), std::nullopt};
+    run.output.assign(out, static_cast<std::size_t>(length));
     if (in_addin >= 0)
         run.in_addin = in_addin;
     return run;
@@ -357,6 +384,54 @@ inline void set_answer(int xlfn, const OPER& value)
 inline void clear_answer(int xlfn)
 {
     XLHOST_CALL(xlhost_set_answer, xlfn, nullptr);
+}
+
+inline void press_escape_after(std::chrono::duration<double> delay)
+{
+    XLHOST_CALL(xlhost_press_escape_after, delay.count());
+}
+
+// At the xlAbort call of that number from now, 1 for the next one.
+inline void press_escape_at_poll(int poll)
+{
+    XLHOST_CALL(xlhost_press_escape_at_poll, poll);
+}
+
+inline void press_escape()
+{
+    XLHOST_CALL(xlhost_press_escape);
+}
+
+struct EscapeReport {
+    bool pressed = false;
+    bool pending = false;
+    std::optional<double> after_first_call;  // seconds from the start of the first call to the press
+    std::optional<double> time_to_return;    // seconds from the press to the return of the calls running then
+    int polls = 0;                           // xlAbort calls
+    int polls_pending = 0;                   // of them, those answered with a break pending
+};
+
+inline EscapeReport escape_report()
+{
+    int pressed = 0;
+    int pending = 0;
+    double after_first_call = -1;
+    double time_to_return = -1;
+    EscapeReport report;
+    XLHOST_CALL(xlhost_escape_report, &pressed, &pending, &after_first_call, &time_to_return, &report.polls,
+                &report.polls_pending);
+    report.pressed = pressed != 0;
+    report.pending = pending != 0;
+    if (after_first_call >= 0)
+        report.after_first_call = after_first_call;
+    if (time_to_return >= 0)
+        report.time_to_return = time_to_return;
+    return report;
+}
+
+inline int foreign_callbacks()
+{
+    return XLHOST_CALL(xlhost_foreign_callback_count);
 }
 
 inline void answer_message_box(int answer)

@@ -61,7 +61,12 @@ struct Evaluator {
             const XLOPER12* cell = name ? named_cell(*name) : nullptr;
             values.push_back(cell ? cell : &evaluated.emplace_back(evaluate(argument, workbook)));
         }
-        return call_registered(*function, values, workbook.allocations, workbook.time_in_addin);
+        if (!workbook.escape)
+            return call_registered(*function, values, workbook.allocations, workbook.time_in_addin);
+        const Escape::clock::time_point began = workbook.escape->call_began();
+        OPER12 result = call_registered(*function, values, workbook.allocations, workbook.time_in_addin);
+        workbook.escape->call_returned(began);
+        return result;
     }
 
     OPER12 operator()(const formula::Sum& s) const

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/allocations.h"
+#include "host/escape.h"
 #include "host/formula.h"
 #include "host/registrations.h"
 #include "lumo/oper.h"
@@ -45,6 +46,8 @@ struct Workbook {
     // registered procedure and its xlAutoFree12) is added to it; for one
     // calculation at a time.
     std::chrono::steady_clock::duration* time_in_addin = nullptr;
+    // When given, told when each call of a registered procedure begins and returns.
+    Escape* escape = nullptr;
 };
 
 // A function that is not registered, or a name that is not the cell, is

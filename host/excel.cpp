@@ -184,6 +184,34 @@ std::string dialog_title(const OPER& table)
     return value_text(table(0, 5)).value_or(std::string());
 }
 
+// xlAbort: whether a break is pending; an argument FALSE (or 0) clears it.
+template <class X>
+Answer<X> abort_poll(Escape& escape, Arguments<X> args)
+{
+    if (args.size() > 1)
+        return failed<X>(xlretInvCount);
+    bool clear = false;
+    if (!args.empty()) {
+        const X& retain = *args[0];
+        clear = (retain.xltype == xltypeBool && !retain.val.xbool) ||
+                (retain.xltype == xltypeNum && retain.val.num == 0) ||
+                (retain.xltype == xltypeInt && retain.val.w == 0);
+    }
+    return answered(XOPER<X>(escape.poll(clear)));
+}
+
+// Excel answers only the threads it made; an add-in that calls it from one of
+// its own is told so at once, on stderr, whether or not echo is on.
+template <class X>
+Answer<X> from_foreign_thread(Records& records, int xlfn)
+{
+    ++records.foreign_callbacks;
+    const char* width = std::is_same_v<X, XLOPER12> ? " (wide)" : "";
+    echo_line("[stand-in] a callback from a thread Excel did not create: " + function_name(xlfn) + width +
+              ", answered xlretFailed");
+    return failed<X>(xlretFailed);
+}
+
 template <class X>
 Call& record(Records& records, int xlfn, Arguments<X> args)
 {
@@ -281,6 +309,8 @@ Answer<X> answer(Excel& excel, const void* caller, int xlfn, Arguments<X> args, 
         for (X* arg : args)
             excel.allocations.free(*arg);
         return {};
+    case xlAbort:
+        return abort_poll(excel.escape, args);
     default:
         return failed<X>(xlretInvXlfn);
     }
@@ -299,8 +329,9 @@ int Excel::respond(const void* caller, int xlfn, int count, X** opers, X* result
     std::lock_guard lock(mutex_);
     std::size_t index = records.calls.size();
     record(records, xlfn, args);
-    Answer<X> given = on_worker_thread() && !thread_safe_function(xlfn) ? failed<X>(xlretNotThreadSafe)
-                                                                         : answer(*this, caller, xlfn, args, index);
+    Answer<X> given = !on_excel_thread()                                  ? from_foreign_thread<X>(records, xlfn)
+                      : on_worker_thread() && !thread_safe_function(xlfn) ? failed<X>(xlretNotThreadSafe)
+                                                                          : answer(*this, caller, xlfn, args, index);
     record_answer(records.calls[index], given);
     if (given.code == xlretSuccess && result && xlfn != xlFree)
         allocations.hand_out(std::move(given.value), *result, function_name(xlfn));
@@ -350,6 +381,7 @@ void Excel::reset()
     records = Records{};
     registrations.clear();
     allocations.clear();
+    escape.reset();
 }
 
 Excel& excel()
@@ -361,6 +393,7 @@ Excel& excel()
 namespace {
 
 thread_local bool worker = false;
+unsigned long main_thread = 0;
 
 }  // namespace
 
@@ -377,6 +410,16 @@ WorkerThread::~WorkerThread()
 bool on_worker_thread()
 {
     return worker;
+}
+
+void mark_main_thread()
+{
+    main_thread = system::current_thread_id();
+}
+
+bool on_excel_thread()
+{
+    return worker || system::current_thread_id() == main_thread;
 }
 
 bool thread_safe_function(int xlfn)
@@ -411,6 +454,8 @@ std::string function_name(int xlfn)
         return "xlfConcatenate";
     case xlFree:
         return "xlFree";
+    case xlAbort:
+        return "xlAbort";
     case xlGetName:
         return "xlGetName";
     case xlcAlert:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/allocations.h"
+#include "host/escape.h"
 #include "host/recorded.h"
 #include "host/registrations.h"
 #include "lumo/oper.h"
@@ -38,6 +39,7 @@ struct Records {
     std::vector<std::string> alerts;
     std::vector<Box> message_boxes;
     std::vector<OPER> dialogs;
+    std::size_t foreign_callbacks = 0;  // calls from threads Excel did not create
 };
 
 class Excel {
@@ -45,7 +47,8 @@ public:
     // The C API call of either width (XLOPER or XLOPER12), from code in the
     // caller module; the answer's memory is tracked until the caller gives it
     // back with xlFree. On a worker thread a function that is not thread-safe
-    // answers xlretNotThreadSafe without acting.
+    // answers xlretNotThreadSafe without acting; on a thread that is neither
+    // the main thread nor a worker every function answers xlretFailed.
     template <class X>
     int call(const void* caller, int xlfn, int count, X** opers, X* result);
 
@@ -53,7 +56,7 @@ public:
     // and answered as scripted.
     int message_box(const char* text, const char* caption, unsigned style);
 
-    // Forgets every record, registration, script and tracked block.
+    // Forgets every record, registration, script, tracked block and press of Esc.
     void reset();
 
     // The lock under which calls are answered, for whoever else reads or
@@ -67,6 +70,7 @@ public:
     Records records;
     Registrations registrations;
     Allocations allocations;
+    Escape escape;
 
 private:
     template <class X>
@@ -88,6 +92,12 @@ public:
 };
 
 bool on_worker_thread();
+
+// The thread that loads the stand-in is Excel's main thread.
+void mark_main_thread();
+
+// Whether Excel created the calling thread: its main thread or a worker.
+bool on_excel_thread();
 
 // Whether Excel answers the function number on a worker thread: not the
 // commands, nor registering, dialogs and xlGetName.

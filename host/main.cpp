@@ -37,6 +37,10 @@ void script(const host::Options& options)
         xlhost::set_version(*options.version);
     for (auto [xlfn, code] : options.return_codes)
         xlhost::set_return_code(xlfn, code);
+    if (options.escape_after)
+        xlhost::press_escape_after(std::chrono::milliseconds(*options.escape_after));
+    if (options.escape_at_poll)
+        xlhost::press_escape_at_poll(*options.escape_at_poll);
 }
 
 // Texts are UTF-8 and may hold a null character.
@@ -61,7 +65,8 @@ bool entry(const char* name)
 
 // A batch run's output, and with timing how long it took from reading the
 // file to the last result's text, start-up and output left out; for a batch
-// over column A:A also how long of that the add-in's call took.
+// over column A:A also how long of that the add-in's call took. A batch that
+// Esc stopped says how much it left.
 std::string batch(const host::Action& action, unsigned workers, bool timing)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -72,7 +77,42 @@ std::string batch(const host::Action& action, unsigned workers, bool timing)
                      took.count(), *run.in_addin);
     else if (timing)
         std::fprintf(stderr, "xlhost: batch of %s took %.4f s\n", action.file.c_str(), took.count());
+    if (run.not_calculated > 0)
+        std::fprintf(stderr, "xlhost: Esc stopped the batch of %s: %d of %d calculations not made\n",
+                     action.file.c_str(), run.not_calculated, run.calculations);
     return std::move(run.output);
+}
+
+// When Esc was pressed, how long the calls running then took to return, and
+// how often the add-in asked whether it had been.
+void report_escape()
+{
+    xlhost::EscapeReport escape = xlhost::escape_report();
+    std::string text = "xlhost: Esc ";
+    char figure[64];
+    if (!escape.pressed) {
+        text += "not pressed";
+    }
+    else {
+        if (escape.after_first_call) {
+            std::snprintf(figure, sizeof figure, "pressed %.4f s after the first call began", *escape.after_first_call);
+            text += figure;
+        }
+        else {
+            text += "pressed before any call";
+        }
+        if (escape.time_to_return) {
+            std::snprintf(figure, sizeof figure, "; the call running then returned %.4f s later",
+                          *escape.time_to_return);
+            text += figure;
+        }
+        else {
+            text += "; no call was running then";
+        }
+    }
+    std::snprintf(figure, sizeof figure, "; xlAbort calls: %d (%d with the break pending)\n", escape.polls,
+                  escape.polls_pending);
+    std::fputs((text + figure).c_str(), stderr);
 }
 
 bool perform(const host::Action& action, unsigned workers, bool timing)
@@ -98,12 +138,18 @@ bool perform(const host::Action& action, unsigned workers, bool timing)
     return false;
 }
 
+// Leaks, and callbacks from threads Excel did not create, which a careful
+// add-in never makes either.
 bool report_leaks()
 {
     std::vector<std::string> leaks = xlhost::leaks();
     for (const std::string& leak : leaks)
         std::fprintf(stderr, "xlhost: leak: %s\n", leak.c_str());
-    return leaks.empty();
+    const int foreign = xlhost::foreign_callbacks();
+    if (foreign > 0)
+        std::fprintf(stderr, "xlhost: %d callback%s from a thread Excel did not create, answered xlretFailed\n",
+                     foreign, foreign == 1 ? "" : "s");
+    return leaks.empty() && foreign == 0;
 }
 
 int session(const host::Options& options)
@@ -114,6 +160,8 @@ int session(const host::Options& options)
     ok = entry("xlAutoAdd") && ok;
     for (const host::Action& action : options.actions)
         ok = perform(action, options.workers, options.timing) && ok;
+    if (options.escape_after || options.escape_at_poll)
+        report_escape();
     ok = entry("xlAutoRemove") && ok;
     ok = entry("xlAutoClose") && ok;
     xlhost::unload();

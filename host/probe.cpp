@@ -2,17 +2,20 @@
 // against the C API. One function per type letter of either width, functions
 // that misbehave on purpose (a leak, an xlFree of memory Excel never handed
 // out, a crash), results for the host to give back through xlAutoFree and
-// xlAutoFree12, and thread-safe functions that report their thread and call
-// back into the host. Its xlAutoOpen also registers a procedure that it does
-// not export, and registers the wide functions only when the host has the
-// wide callback.
+// xlAutoFree12, thread-safe functions that report their thread and call back
+// into the host (from a thread of the add-in's own too), and ones that ask
+// for a pending break with xlAbort, once or polling. Its xlAutoOpen also
+// registers a procedure that it does not export, and registers the wide
+// functions only when the host has the wide callback.
 #include <windows.h>
 
+#include <chrono>
 #include <cstring>
 #include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lumo/oper.h"
@@ -122,6 +125,14 @@ const Function narrow_functions[] = {
      "Function, First, Second",
      "Returns Excel4v's return code for the function number with the arguments given.",
      {"is a function number", "is the first argument, if any", "is the second argument, if any"}},
+    {"probe_foreign",
+     "JJPP$",
+     "PROBE.FOREIGN",
+     "Function, First, Second",
+     "Returns Excel4v's return code for the function number with the arguments given, called from a thread of the "
+     "add-in's own.",
+     {"is a function number", "is the first argument, if any", "is the second argument, if any"}},
+    {"probe_abort", "PP$", "PROBE.ABORT", "Retain", "Returns what xlAbort answers.", {"is its argument, if any"}},
     {"probe_missing", "J", "PROBE.MISSING", "", "Is registered but not exported.", {}},
     {"probe_command", "", "PROBE.COMMAND", "", "", {}, 2},
 };
@@ -158,6 +169,21 @@ const Function wide_functions[] = {
      "Returns the wide callback's return code for the function number with the arguments given.",
      {"is a function number", "is the first argument, if any", "is the second argument, if any"}},
     {"probe_w_keep", "JQ$", "PROBE.WKEEP", "Value", "Keeps what CONCATENATE answers for Value from Excel.", {"is a value"}},
+    {"probe_w_foreign",
+     "JJQQ$",
+     "PROBE.WFOREIGN",
+     "Function, First, Second",
+     "Returns the wide callback's return code for the function number with the arguments given, called from a thread "
+     "of the add-in's own.",
+     {"is a function number", "is the first argument, if any", "is the second argument, if any"}},
+    {"probe_w_abort", "QQ$", "PROBE.WABORT", "Retain", "Returns what xlAbort answers.", {"is its argument, if any"}},
+    {"probe_w_poll",
+     "QJJ$",
+     "PROBE.WPOLL",
+     "Milliseconds, Interval",
+     "Asks xlAbort at once and then every Interval ms until it answers TRUE or Milliseconds have passed; returns "
+     "{whether it answered TRUE, how many times it was asked}.",
+     {"is the longest time to run", "is the time between two polls"}},
 };
 
 template <class X>
@@ -269,6 +295,30 @@ std::int32_t callback_code(std::int32_t xlfn, X* first, X* second)
     if (code == xlretSuccess)
         give_back(result);
     return code;
+}
+
+// The same, made from a thread that Excel did not create.
+template <class X>
+std::int32_t foreign_callback_code(std::int32_t xlfn, X* first, X* second)
+{
+    std::int32_t code = 0;
+    std::thread([&] { code = callback_code(xlfn, first, second); }).join();
+    return code;
+}
+
+// xlAbort's answer, with the argument when it is given; an error value names
+// a failed call.
+template <class X>
+XOPER<X> abort_answer(X* retain)
+{
+    X result;
+    result.xltype = xltypeNil;
+    int code = retain->xltype == xltypeMissing ? excel<X>(xlAbort, &result, {}) : excel<X>(xlAbort, &result, {retain});
+    if (code != xlretSuccess)
+        return XOPER<X>(lumo::xlerr{xlerrNA});
+    XOPER<X> answer(result);
+    give_back(result);
+    return answer;
 }
 
 }  // namespace
@@ -424,6 +474,16 @@ PROBE_EXPORT std::int32_t LUMO_STDCALL probe_callback(std::int32_t xlfn, XLOPER*
     return callback_code(xlfn, first, second);
 }
 
+PROBE_EXPORT std::int32_t LUMO_STDCALL probe_foreign(std::int32_t xlfn, XLOPER* first, XLOPER* second)
+{
+    return foreign_callback_code(xlfn, first, second);
+}
+
+PROBE_EXPORT XLOPER* LUMO_STDCALL probe_abort(XLOPER* retain)
+{
+    return free_log().hand_out<XLOPER>(abort_answer(retain));
+}
+
 // A dialog with one check box; its answer is shown in an alert.
 PROBE_EXPORT int LUMO_STDCALL probe_command()
 {
@@ -518,4 +578,35 @@ PROBE_EXPORT std::int32_t LUMO_STDCALL probe_w_keep(const XLOPER12* value)
 {
     XLOPER12 kept;
     return excel<XLOPER12>(xlfConcatenate, &kept, {value});
+}
+
+PROBE_EXPORT std::int32_t LUMO_STDCALL probe_w_foreign(std::int32_t xlfn, XLOPER12* first, XLOPER12* second)
+{
+    return foreign_callback_code(xlfn, first, second);
+}
+
+PROBE_EXPORT XLOPER12* LUMO_STDCALL probe_w_abort(XLOPER12* retain)
+{
+    return free_log().hand_out<XLOPER12>(abort_answer(retain));
+}
+
+PROBE_EXPORT XLOPER12* LUMO_STDCALL probe_w_poll(std::int32_t milliseconds, std::int32_t interval)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    int polls = 0;
+    bool pending = false;
+    for (;;) {
+        ++polls;
+        XLOPER12 answer;
+        answer.xltype = xltypeNil;
+        pending = excel<XLOPER12>(xlAbort, &answer, {}) == xlretSuccess && answer.xltype == xltypeBool &&
+                  answer.val.xbool;
+        if (pending || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+    }
+    OPER12 result(1, 2);
+    result[0] = OPER12(pending);
+    result[1] = OPER12(polls);
+    return free_log().hand_out<XLOPER12>(result);
 }

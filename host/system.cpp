@@ -89,6 +89,11 @@ std::vector<std::string> command_line_arguments()
     return result;
 }
 
+unsigned long current_thread_id()
+{
+    return GetCurrentThreadId();
+}
+
 std::string last_error()
 {
     DWORD code = GetLastError();

@@ -32,6 +32,9 @@ std::optional<std::string> read_file(const std::string& path);
 // The program's arguments after its own name, as Windows passed them.
 std::vector<std::string> command_line_arguments();
 
+// The calling thread's id.
+unsigned long current_thread_id();
+
 // The text of the calling thread's last Windows error.
 std::string last_error();
 

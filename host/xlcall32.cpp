@@ -21,10 +21,13 @@ XLHOST_EXPORT_AS(XLCallVer, xlhost_xlcallver, 0);
 
 // A test program that links the framework itself shows its message boxes
 // through its own import table, so the program's imports are redirected too.
+// The thread that loads the stand-in (the program's first thread when it
+// imports Excel4v, the one that looks the stand-in up otherwise) is Excel's main thread.
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(module);
+        host::mark_main_thread();
         host::redirect_message_boxes(GetModuleHandleW(nullptr));
     }
     return TRUE;

@@ -173,6 +173,7 @@ inline constexpr int xlfUnregister = 201;
 inline constexpr int xlfRegisterId = 267;
 inline constexpr int xlfConcatenate = 336;
 inline constexpr int xlFree = 16384;
+inline constexpr int xlAbort = 16390;
 inline constexpr int xlGetName = 16393;
 inline constexpr int xlcAlert = 32886;
 

@@ -1,7 +1,9 @@
 // xlhost.exe on the command line, run as a child program against the probe
 // add-in: printed values, listing, batch runs by line and over column A:A (on
 // worker threads too) and their timing line, commands, scripted answers, leak
-// reports, crashes, Unicode in and out, and the host without the wide callback.
+// reports, Esc pressed at a moment and its report, callbacks from threads
+// Excel did not create, crashes, Unicode in and out, and the host without the
+// wide callback.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -234,6 +236,70 @@ TEST(Xlhost, TimingABatchOverColumnAANamesTheAddInsCall)
     }
 }
 
+// Every line polls xlAbort once, and Esc goes down at the third poll: the
+// lines after it are left, empty, and the report times the third line's call.
+TEST(Xlhost, EscAtAPollStopsTheBatchAndIsReported)
+{
+    TemporaryFile lines("a\nb\nc\nd\ne\nf\n");
+    Outcome r = xlhost({"probe.xll", "--escape-at-poll", "3", "--batch", lines.path, "PROBE.WPOLL(0, 0)"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "FALSE\t1\nFALSE\t1\nTRUE\t1\n\n\n\n");
+    const std::regex report(
+        "xlhost: Esc stopped the batch of (.+): 3 of 6 calculations not made\n"
+        R"(xlhost: Esc pressed \d+\.\d{4} s after the first call began; )"
+        R"(the call running then returned \d+\.\d{4} s later; xlAbort calls: 3 \(1 with the break pending\)\n)");
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_match(r.err, figures, report)) << r.err;
+    EXPECT_EQ(figures[1], lines.path);
+}
+
+// The press comes exactly the given time after the first call began; a call
+// that polls returns soon after it, one that sleeps through it only when its
+// sleep ends. A scripted press whose moment never comes is reported as none.
+TEST(Xlhost, EscAfterADelayIsTimedToTheReturnOfTheRunningCall)
+{
+    const std::regex report(
+        R"(xlhost: Esc pressed 0\.0500 s after the first call began; )"
+        R"(the call running then returned (\d+\.\d{4}) s later; xlAbort calls: (\d+) \(2 with the break pending\)\n)");
+    struct Case {
+        const char* formula;
+        double earliest_return;
+        double latest_return;
+    };
+    const Case cases[] = {
+        {"PROBE.WPOLL(20000, 1)", 0, 10},
+        {"PROBE.WPOLL(400, 400)", 0.3, 10},
+    };
+    for (const Case& c : cases) {
+        Outcome r = xlhost({"probe.xll", "--escape-after", "50", c.formula, "PROBE.WABORT()"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, 5), "TRUE\t") << c.formula;
+        EXPECT_EQ(r.out.substr(r.out.find('\n')), "\nTRUE\n") << "the break is still pending";
+        std::smatch figures;
+        ASSERT_TRUE(std::regex_match(r.err, figures, report)) << r.err;
+        EXPECT_GE(std::stod(figures[1]), c.earliest_return) << r.err;
+        EXPECT_LT(std::stod(figures[1]), c.latest_return) << r.err;
+        EXPECT_EQ(std::stoi(figures[2]), std::stoi(r.out.substr(5)) + 1) << "its polls and the last formula's";
+    }
+    Outcome never = xlhost({"probe.xll", "--escape-at-poll", "2", "--escape-after", "60000", "PROBE.WABORT()"});
+    EXPECT_EQ(never.out, "FALSE\n");
+    EXPECT_EQ(never.err, "xlhost: Esc not pressed; xlAbort calls: 1 (0 with the break pending)\n");
+}
+
+TEST(Xlhost, ACallbackFromAThreadExcelDidNotCreateIsReported)
+{
+    TemporaryFile lines("a\nb\n");
+    Outcome r = xlhost({"probe.xll", "--leaks", "--quiet", "PROBE.WFOREIGN(336, \"x\")", "--threads", "2", "--batch",
+                        lines.path, "PROBE.WCALLBACK(336, A1)"});
+    EXPECT_EQ(r.status, 1) << "a fault of the add-in, as a leak is";
+    EXPECT_EQ(r.out, "32\n0\n0\n");
+    EXPECT_EQ(r.err, "[stand-in] a callback from a thread Excel did not create: xlfConcatenate (wide), answered "
+                     "xlretFailed\n"
+                     "xlhost: 1 callback from a thread Excel did not create, answered xlretFailed\n");
+    Outcome on_workers = xlhost({"probe.xll", "--leaks", "--threads", "2", "--batch", lines.path, "PROBE.WCALLBACK(336, A1)"});
+    EXPECT_EQ(on_workers.status, 0) << on_workers.err;
+}
+
 TEST(Xlhost, ReadsItsCommandLineAndWritesItsOutputInUtf8)
 {
     Outcome r = xlhost({"probe.xll", "PROBE.WJOIN(\"東京 \", \"café 😀\")", "PROBE.WCOUNTED(\"😀\", \"ß\")",
@@ -405,6 +471,9 @@ TEST(Xlhost, BadCommandLinesAndFormulasExitWithStatus2)
          "xlhost: --threads: expected 1 to 1024 threads, found 1025\n"},
         {{"probe.xll", "--threads", "many"}, "xlhost: --threads: not a number: many\n"},
         {{"probe.xll", "--threads", "2", "A1"}, "xlhost: --threads applies to --batch, and there is none\n"},
+        {{"probe.xll", "--escape-after", "-1"}, "xlhost: --escape-after: expected 0 or more milliseconds, found -1\n"},
+        {{"probe.xll", "--escape-after", "soon"}, "xlhost: --escape-after: not a number: soon\n"},
+        {{"probe.xll", "--escape-at-poll", "0"}, "xlhost: --escape-at-poll: expected 1 or more polls, found 0\n"},
         {{"missing.xll"}, "xlhost: cannot load missing.xll: error 126"},
         {{"probe.xll", "1+"}, "xlhost: formula: expected a value at position 3, found the end: 1+\n"},
         {{"probe.xll", "--batch", lines.path, "PROBE.WJOIN(A1, PROBE.WFREE(a:a))"},

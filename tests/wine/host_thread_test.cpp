@@ -1,9 +1,10 @@
 // Batch runs on worker threads, as Excel's multi-threaded recalculation: only
 // formulas of thread-safe functions go to the workers (one over the whole
 // column as one calculation), callbacks that are not thread-safe answer
-// xlretNotThreadSafe there without acting, results go back to xlAutoFree12 on
-// the thread that made them, and the output, the records and the allocations
-// are those of a run on one thread.
+// xlretNotThreadSafe there without acting, callbacks from threads of the
+// add-in's own answer xlretFailed everywhere, results go back to xlAutoFree12
+// on the thread that made them, and the output, the records and the
+// allocations are those of a run on one thread.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -122,6 +123,7 @@ const Callback callbacks[] = {
     {"xlfConcatenate", xlfConcatenate, ", \"a\", \"b\"", xlretSuccess, true},
     {"xlfText", xlfText, ", 1, \"@\"", xlretSuccess, true},
     {"xlFree", xlFree, "", xlretSuccess, true},
+    {"xlAbort", xlAbort, "", xlretSuccess, true},
     {"an unknown worksheet function", 1000, "", xlretInvXlfn, true},
 };
 
@@ -146,6 +148,39 @@ TEST_F(Threads, CallbacksThatAreNotThreadSafeAnswer128OnAWorkerWithoutActing)
         }
     }
     EXPECT_EQ(xlhost::alerts(), (std::vector<std::string>{"x", "x"}));
+}
+
+// The probe's FOREIGN functions make the callback from a thread of their own,
+// called from a formula on the main thread and on a worker; the CALLBACK
+// ones make it on the calculation thread itself.
+TEST_F(Threads, CallbacksFromAThreadExcelDidNotCreateAnswer32WithoutActing)
+{
+    TemporaryFile one_line("subject\n");
+    const std::string refused = std::to_string(xlretFailed);
+    int foreign = 0;
+    for (const char* probe : {"PROBE.FOREIGN", "PROBE.WFOREIGN"}) {
+        for (const Callback& c : callbacks) {
+            std::string formula = std::string(probe) + "(" + std::to_string(c.xlfn) + c.arguments + ")";
+            EXPECT_EQ(xlhost::evaluate12(formula), OPER12(xlretFailed)) << formula << " on the main thread";
+            EXPECT_EQ(xlhost::batch(formula, one_line.path, 1), refused + "\n") << formula << " on a worker";
+            std::vector<xlhost::Call> made = xlhost::calls(c.xlfn);
+            ASSERT_GE(made.size(), 2u) << formula;
+            for (std::size_t i = made.size() - 2; i < made.size(); ++i) {
+                EXPECT_EQ(made[i].code, xlretFailed) << formula << ": recorded";
+                EXPECT_EQ(made[i].wide, probe == std::string("PROBE.WFOREIGN")) << formula;
+            }
+            foreign += 2;
+            EXPECT_EQ(xlhost::foreign_callbacks(), foreign) << formula;
+        }
+    }
+    EXPECT_TRUE(xlhost::alerts().empty());
+    EXPECT_TRUE(xlhost::dialogs().empty());
+    EXPECT_TRUE(xlhost::leaks().empty()) << "nothing handed out";
+    EXPECT_EQ(xlhost::escape_report().polls, 0) << "xlAbort not answered";
+
+    for (const char* formula : {"PROBE.WCALLBACK(336, \"a\")", "PROBE.CALLBACK(336, \"a\")", "PROBE.WCALLBACK(16390)"})
+        EXPECT_EQ(xlhost::batch(formula, one_line.path, 1), "0\n") << formula << " on the worker itself";
+    EXPECT_EQ(xlhost::foreign_callbacks(), foreign);
 }
 
 TEST_F(Threads, RecordsAndAllocationsStayWholeAcrossWorkers)

@@ -68,7 +68,7 @@ TEST_F(WideCallback, RegistrationsThroughItAreWideAndMarkedThreadSafeByDollar)
         EXPECT_EQ(r.thread_safe, dollar) << static_cast<double>(r.id);
         ++seen;
     }
-    EXPECT_EQ(seen, 11) << "every wide function of the probe";
+    EXPECT_EQ(seen, 14) << "every wide function of the probe";
     EXPECT_FALSE(xlhost::registrations().front().call.wide) << "the narrow ones stay narrow";
 }
 
