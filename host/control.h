@@ -92,10 +92,11 @@ XLHOST_API void xlhost_set_version(int version);
 XLHOST_API void xlhost_set_return_code(int xlfn, int code);
 // Every later call of the function number answers the value (null undoes it).
 XLHOST_API void xlhost_set_answer(int xlfn, const XLOPER* value);
-// Esc, pressed once: that many seconds after the next call of a worksheet
-// function begins, at the xlAbort call of that number counted from now (1
-// for the next one), or now; whichever scripted moment comes first. From the
-// press a break is pending until xlAbort(FALSE) clears it.
+// Esc: pressed that many seconds after the next call of a worksheet function
+// begins, or at the xlAbort call of that number counted from now (1 for the
+// next one, which a smaller number means too), once, at whichever scripted
+// moment comes first; or pressed now, again if need be. From a press a break
+// is pending until xlAbort(FALSE) clears it.
 XLHOST_API void xlhost_press_escape_after(double seconds);
 XLHOST_API void xlhost_press_escape_at_poll(int poll);
 XLHOST_API void xlhost_press_escape(void);
