@@ -196,7 +196,7 @@ bool through_operations(const Input& in, const std::basic_string<C>& pattern, co
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fake::reset();
-    lumo_alert_level |= LUMO_ALERT_ERROR;
+    lumo::lumo_alert_level |= lumo::LUMO_ALERT_ERROR;
     const Input in = parse(data, size);
     const std::wstring pattern = wide(in.pattern);
     const std::wstring subject = wide(in.subject);

@@ -3,6 +3,8 @@
 #include "lumo/alert_level.h"
 #include "lumo/platform.h"
 
+namespace lumo {
+
 Reg::Setting<std::uint32_t> lumo_alert_level(Reg::win32::HKEY_CURRENT_USER, "Software\\Corvane\\lumo", "lumo_alert_level",
                                              LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
 
@@ -35,3 +37,5 @@ int lumo_alert_error(const char* text, bool force)
         lumo_alert_level &= ~LUMO_ALERT_ERROR;
     return answer;
 }
+
+}  // namespace lumo

@@ -7,6 +7,9 @@
 #include <exception>
 #include <string>
 
+namespace lumo {
+
+// The bits of the alert level, one for each class of alert.
 inline constexpr std::uint32_t LUMO_ALERT_ERROR = 1;
 inline constexpr std::uint32_t LUMO_ALERT_WARNING = 2;
 inline constexpr std::uint32_t LUMO_ALERT_INFO = 4;
@@ -15,8 +18,6 @@ inline constexpr std::uint32_t LUMO_ALERT_INFO = 4;
 // force is). Cancel clears the Error bit. Answers 0 when nothing was shown,
 // otherwise the box's answer (IDOK 1, IDCANCEL 2).
 int lumo_alert_error(const char* text, bool force = false);
-
-namespace lumo {
 
 // Runs a macro command's steps and answers what they answer. A failure is
 // shown with the error alert (so the alert level decides whether it is seen)

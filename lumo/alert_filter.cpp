@@ -18,9 +18,9 @@ struct AlertClass {
 };
 
 constexpr AlertClass alert_classes[] = {
-    {"Error", LUMO_ALERT_ERROR},
-    {"Warning", LUMO_ALERT_WARNING},
-    {"Info", LUMO_ALERT_INFO},
+    {"Error", lumo::LUMO_ALERT_ERROR},
+    {"Warning", lumo::LUMO_ALERT_WARNING},
+    {"Info", lumo::LUMO_ALERT_INFO},
 };
 
 constexpr int group_box = 14;
@@ -36,7 +36,7 @@ int filter_alerts()
     for (std::size_t k = 0; k < boxes.size(); ++k) {
         boxes[k] = dialog.Add(check_box, 0, 0, 0, 0);
         dialog(boxes[k], lumo::Dialog::text_column) = alert_classes[k].name;
-        dialog(boxes[k], lumo::Dialog::value_column) = static_cast<double>(lumo_alert_level & alert_classes[k].bit);
+        dialog(boxes[k], lumo::Dialog::value_column) = static_cast<double>(lumo::lumo_alert_level & alert_classes[k].bit);
     }
     std::size_t ok = dialog.Add(ok_button, 135, 20, 0, 0);
     dialog(ok, lumo::Dialog::text_column) = "OK";
@@ -46,9 +46,9 @@ int filter_alerts()
         return 1;
     for (std::size_t k = 0; k < boxes.size(); ++k) {
         if (static_cast<double>(dialog.result(boxes[k])) != 0)
-            lumo_alert_level |= alert_classes[k].bit;
+            lumo::lumo_alert_level |= alert_classes[k].bit;
         else
-            lumo_alert_level &= ~alert_classes[k].bit;
+            lumo::lumo_alert_level &= ~alert_classes[k].bit;
     }
     return 1;
 }

@@ -6,5 +6,9 @@
 #include "lumo/alert.h"
 #include "lumo/utility/registry.h"
 
+namespace lumo {
+
 // 3 (errors and warnings) until the user chooses.
 extern Reg::Setting<std::uint32_t> lumo_alert_level;
+
+}  // namespace lumo

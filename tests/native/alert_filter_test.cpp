@@ -85,7 +85,7 @@ TEST_F(AlertFilter, ConfirmedChoicesSetTheBits)
         set_level(c.level);
         answer_dialog(true, c.boxes);
         EXPECT_EQ(lumo_alert_filter(), 1);
-        EXPECT_EQ(std::uint32_t(lumo_alert_level), c.result);
+        EXPECT_EQ(std::uint32_t(lumo::lumo_alert_level), c.result);
         EXPECT_EQ(fake::stored_alert_level(), c.result);
     }
 }
@@ -95,7 +95,7 @@ TEST_F(AlertFilter, CancelChangesNothing)
     set_level(3);
     answer_dialog(false);
     EXPECT_EQ(lumo_alert_filter(), 1);
-    EXPECT_EQ(std::uint32_t(lumo_alert_level), 3u);
+    EXPECT_EQ(std::uint32_t(lumo::lumo_alert_level), 3u);
     EXPECT_TRUE(fake::platform().registry.empty());
 }
 
@@ -106,7 +106,7 @@ TEST_F(AlertFilter, FailedDialogIsAnErrorAlertAndZero)
     EXPECT_EQ(lumo_alert_filter(), 0);
     ASSERT_EQ(fake::platform().boxes.size(), 1u);
     EXPECT_EQ(fake::platform().boxes[0].text, "Excel returned macro halted.");
-    EXPECT_EQ(std::uint32_t(lumo_alert_level), 3u);
+    EXPECT_EQ(std::uint32_t(lumo::lumo_alert_level), 3u);
 }
 
 // The dialog's own row holds every number given; an item's row leaves a 0

@@ -74,12 +74,12 @@ class ErrorAlert : public fake::AlertLevelTest {};
 TEST_F(ErrorAlert, ShowsTextCaptionAndStyleWhileErrorBitSet)
 {
     set_level(0x13);
-    EXPECT_EQ(lumo_alert_error("bad pattern"), 1);
+    EXPECT_EQ(lumo::lumo_alert_error("bad pattern"), 1);
     ASSERT_EQ(fake::platform().boxes.size(), 1u);
     EXPECT_EQ(fake::platform().boxes[0].text, "bad pattern");
     EXPECT_EQ(fake::platform().boxes[0].caption, "Error");
     EXPECT_EQ(fake::platform().boxes[0].style, 0x11u);
-    EXPECT_EQ(std::uint32_t(lumo_alert_level), 0x13u);
+    EXPECT_EQ(std::uint32_t(lumo::lumo_alert_level), 0x13u);
     EXPECT_TRUE(fake::platform().registry.empty()) << "OK writes nothing";
 }
 
@@ -87,19 +87,19 @@ TEST_F(ErrorAlert, CancelClearsOnlyTheErrorBitAndPersists)
 {
     set_level(7);
     fake::platform().answer_box = 2;
-    EXPECT_EQ(lumo_alert_error("x"), 2);
-    EXPECT_EQ(std::uint32_t(lumo_alert_level), 6u);
+    EXPECT_EQ(lumo::lumo_alert_error("x"), 2);
+    EXPECT_EQ(std::uint32_t(lumo::lumo_alert_level), 6u);
     EXPECT_EQ(stored_alert_level(), 6u);
-    EXPECT_EQ(lumo_alert_error("y"), 0);
+    EXPECT_EQ(lumo::lumo_alert_error("y"), 0);
     EXPECT_EQ(fake::platform().boxes.size(), 1u) << "later errors are silent";
 }
 
 TEST_F(ErrorAlert, SilentWithoutErrorBitUnlessForced)
 {
     set_level(0);
-    EXPECT_EQ(lumo_alert_error("x"), 0);
+    EXPECT_EQ(lumo::lumo_alert_error("x"), 0);
     EXPECT_TRUE(fake::platform().boxes.empty());
-    EXPECT_EQ(lumo_alert_error("x", true), 1);
+    EXPECT_EQ(lumo::lumo_alert_error("x", true), 1);
     EXPECT_EQ(fake::platform().boxes.size(), 1u);
 }
 
@@ -107,8 +107,8 @@ TEST_F(ErrorAlert, FailingBoxChangesNothing)
 {
     set_level(3);
     fake::platform().answer_box = 0;
-    EXPECT_EQ(lumo_alert_error("x"), 0);
-    EXPECT_EQ(std::uint32_t(lumo_alert_level), 3u);
+    EXPECT_EQ(lumo::lumo_alert_error("x"), 0);
+    EXPECT_EQ(std::uint32_t(lumo::lumo_alert_level), 3u);
 }
 
 }  // namespace

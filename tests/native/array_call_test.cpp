@@ -105,7 +105,7 @@ protected:
     void SetUp() override
     {
         AlertLevelTest::SetUp();
-        set_level(LUMO_ALERT_ERROR);
+        set_level(lumo::LUMO_ALERT_ERROR);
     }
     void TearDown() override
     {

@@ -176,7 +176,7 @@ protected:
     void SetUp() override
     {
         AlertLevelTest::SetUp();
-        set_level(LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
+        set_level(lumo::LUMO_ALERT_ERROR | lumo::LUMO_ALERT_WARNING);
     }
 
     static const std::vector<fake::Box>& boxes() { return fake::platform().boxes; }
@@ -303,7 +303,7 @@ TEST_F(RegexFunctions, RangeOutOfOrderOrEscapePastTheNarrowCharactersIsRefused)
 
 TEST_F(RegexFunctions, SilencedAlertLevelShowsNothingButAnswersTheSame)
 {
-    set_level(LUMO_ALERT_WARNING);
+    set_level(lumo::LUMO_ALERT_WARNING);
     EXPECT_EQ(lumo_regex_match("abc", "(", 0), 0);
     EXPECT_STREQ(lumo_regex_replace("abc", "(", "x", 0), "");
     EXPECT_EQ(shown(*lumo_regex_search("abc", "(", 0)), "#N/A");
@@ -316,7 +316,7 @@ TEST_F(RegexFunctions, CancelInTheAlertSilencesLaterOnes)
     EXPECT_EQ(lumo_regex_match("abc", "(", 0), 0);
     EXPECT_EQ(lumo_regex_match("abc", "[", 0), 0);
     EXPECT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(std::uint32_t(lumo_alert_level) & LUMO_ALERT_ERROR, 0u);
+    EXPECT_EQ(std::uint32_t(lumo::lumo_alert_level) & lumo::LUMO_ALERT_ERROR, 0u);
 }
 
 TEST_F(RegexFunctions, PatternThatTakesTooLongFailsWithinItsBudget)

@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         AlertLevelTest::SetUp();
-        set_level(LUMO_ALERT_ERROR);
+        set_level(lumo::LUMO_ALERT_ERROR);
     }
 };
 
@@ -105,12 +105,12 @@ TEST_F(Threads, CancelSilencesTheAlertsWaitingForTheBox)
     fake::platform().answer_box = 2;
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([] { lumo_alert_error("failed"); });
+        threads.emplace_back([] { lumo::lumo_alert_error("failed"); });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(fake::platform().boxes.size(), 1u);
-    EXPECT_EQ(std::uint32_t(lumo_alert_level) & LUMO_ALERT_ERROR, 0u);
-    EXPECT_EQ(fake::stored_alert_level() & LUMO_ALERT_ERROR, 0u);
+    EXPECT_EQ(std::uint32_t(lumo::lumo_alert_level) & lumo::LUMO_ALERT_ERROR, 0u);
+    EXPECT_EQ(fake::stored_alert_level() & lumo::LUMO_ALERT_ERROR, 0u);
 }
 
 TEST(SharedPatternCache, ThreadsCompilingAndEvictingAtOnceGetTheirOwnPatterns)

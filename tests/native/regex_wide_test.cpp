@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         AlertLevelTest::SetUp();
-        set_level(LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
+        set_level(lumo::LUMO_ALERT_ERROR | lumo::LUMO_ALERT_WARNING);
     }
 
     static const std::vector<fake::Box>& boxes() { return fake::platform().boxes; }

@@ -31,9 +31,9 @@ int make_doc_over(std::vector<lumo::XArgs<XLOPER>*> list)
 {
     std::vector<lumo::XArgs<XLOPER>*> saved = AddIn::List();
     AddIn::List() = std::move(list);
-    lumo_alert_level &= ~LUMO_ALERT_ERROR;
+    lumo::lumo_alert_level &= ~lumo::LUMO_ALERT_ERROR;
     int answer = lumo_make_doc();
-    lumo_alert_level |= LUMO_ALERT_ERROR;
+    lumo::lumo_alert_level |= lumo::LUMO_ALERT_ERROR;
     AddIn::List() = saved;
     return answer;
 }

@@ -19,7 +19,7 @@ std::uint32_t stored_alert_level()
 void AlertLevelTest::SetUp()
 {
     reset();
-    saved_ = lumo_alert_level;
+    saved_ = lumo::lumo_alert_level;
 }
 
 void AlertLevelTest::TearDown()
@@ -29,8 +29,8 @@ void AlertLevelTest::TearDown()
 
 void AlertLevelTest::set_level(std::uint32_t level)
 {
-    lumo_alert_level &= 0;
-    lumo_alert_level |= level;
+    lumo::lumo_alert_level &= 0;
+    lumo::lumo_alert_level |= level;
     platform().registry.clear();
 }
 
