@@ -19,17 +19,9 @@
 
 namespace {
 
+using host_testing::lines_of;
 using host_testing::TemporaryFile;
 using namespace std::chrono_literals;
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 std::string numbered_lines(int count)
 {

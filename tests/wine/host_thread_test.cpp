@@ -19,16 +19,8 @@
 
 namespace {
 
+using host_testing::lines_of;
 using host_testing::TemporaryFile;
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 // count lines, each made by line(i), with a line feed after each.
 template <class Line>

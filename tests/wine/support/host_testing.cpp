@@ -83,6 +83,15 @@ std::uint32_t stored_alert_level()
     return level;
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 void StandInTest::SetUp()
 {
     xlhost::reset();

@@ -44,6 +44,9 @@ std::vector<xlhost::Registration> active_registrations();
 void store_alert_level(std::uint32_t level);
 std::uint32_t stored_alert_level();
 
+// The text's lines, without their line feeds.
+std::vector<std::string> lines_of(const std::string& text);
+
 // The stand-in starts from nothing; afterwards nothing is left recorded.
 class StandInTest : public testing::Test {
 protected:
