@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lumo/alert.h"
+#include "lumo/array_call.h"
 #include "lumo/returned.h"
 #include "regex/flags.h"
 #include "regex/regex.h"
@@ -258,6 +259,11 @@ TEST_F(WideTwins, ASearchOverManySubjectsAnswersARowACell)
     EXPECT_EQ(search(column({OPER12(u"k=v")}), OPER12(u"(\\w)=(\\w)")), "{'k';'v'}")
         << "one subject in an array: its groups in a column, as over a single value";
     EXPECT_EQ(search(column({OPER12(u"a"), error(xlerrRef)}), OPER12(u"a")), "{'a';#REF!}");
+    OPER12 shared_out(lumo::shared_out_cells, 1);
+    for (std::size_t i = 0; i < shared_out.size(); ++i)
+        shared_out[i] = u"k=v";
+    EXPECT_EQ(search(shared_out, OPER12(u"(\\w)=(\\w)")).rfind("{'k','v';'k','v';", 0), 0u)
+        << "a call shared out among workers";
     EXPECT_TRUE(boxes().empty());
 }
 
