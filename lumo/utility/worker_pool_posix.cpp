@@ -36,7 +36,7 @@ void start_thread(std::size_t stack_bytes, void (*entry)(void*), void* argument)
     pthread_attr_destroy(&attributes);
     if (status != 0) {
         delete start;
-        throw std::runtime_error("The system could not start a thread for this text (error " +
+        throw std::runtime_error("The system could not start a worker thread of the add-in (error " +
                                  std::to_string(status) + ").");
     }
 }

@@ -35,7 +35,7 @@ HMODULE this_module()
 
 [[noreturn]] void failed(const char* what)
 {
-    throw std::runtime_error(std::string("Windows could not start a thread for this text: ") + what + " (error " +
+    throw std::runtime_error(std::string("Windows could not start a worker thread of the add-in: ") + what + " (error " +
                              std::to_string(GetLastError()) + ").");
 }
 
