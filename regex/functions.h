@@ -85,7 +85,7 @@ bool match(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack
 // The replaced text, up to one character past limit, appended to result.
 template <class C>
 void replace(std::basic_string<C>& result, std::size_t limit, text_view<C> subject, text_view<C> pattern,
-             const C* format, std::int32_t flags, Stack stack)
+             text_view<C> format, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern, flags);
     bounded(stack, subject.size(), [&](Bounded& walk) {
@@ -115,22 +115,19 @@ void ensure_rows(std::size_t rows)
         throw std::length_error("The answer would have " + std::to_string(rows) + " rows, more than an array holds.");
 }
 
-// Every match of the subject, a row each: the match when the pattern has no
-// groups, else its groups along the row; #NULL! when nothing matches. An
-// empty match moves the search on as the facility's iterator does.
+// Every match of the subject (for_every_match), a row each: the match when
+// the pattern has no groups, else its groups along the row; #NULL! when
+// nothing matches.
 template <class X, class C>
 XOPER<X> every_match(Bounded& walk, text_view<C> subject, const BasicRegex<C>& regex, std::int32_t flags)
 {
-    using Iterator = std::regex_iterator<Bounded::iterator<C>, C, traits<C>>;
     const std::size_t groups = regex.mark_count();
     const std::size_t width = groups == 0 ? 1 : groups;
     std::vector<std::basic_string_view<C>> texts;
-    for (Iterator it(walk.at(subject.data()), walk.at(subject.data() + subject.size()), regex, facility_flags(flags)),
-         end;
-         it != end; ++it) {
+    for_every_match(walk, subject, regex, flags, [&](const auto& found) {
         for (std::size_t i = groups == 0 ? 0 : 1; i <= groups; ++i)
-            texts.push_back(text_of((*it)[i]));
-    }
+            texts.push_back(text_of(found[i]));
+    });
     if (texts.empty())
         return XOPER<X>(lumo::xlerr{xlerrNull});
     ensure_rows<X>(texts.size() / width);

@@ -90,17 +90,19 @@ private:
 
 // The subject with its matches replaced by the expanded format, appended to
 // text (which keeps its buffer from call to call), up to one character past
-// limit.
+// limit. The format is counted, so that a NUL in it is a character as in the
+// other texts; the facility takes a counted format as a string.
 template <class Walk, class C>
 void replace_into(std::basic_string<C>& text, std::size_t limit, Walk& walk, text_view<C> subject,
-                  const BasicRegex<C>& pattern, const C* format, std::int32_t flags)
+                  const BasicRegex<C>& pattern, text_view<C> format, std::int32_t flags)
 {
     std::regex_replace(capped_inserter<C>(text, limit), walk.at(subject.data()),
-                       walk.at(subject.data() + subject.size()), pattern, format, facility_flags(flags));
+                       walk.at(subject.data() + subject.size()), pattern, std::basic_string<C>(format),
+                       facility_flags(flags));
 }
 
 template <class Walk, class C>
-std::basic_string<C> replaced(Walk& walk, text_view<C> subject, const BasicRegex<C>& pattern, const C* format,
+std::basic_string<C> replaced(Walk& walk, text_view<C> subject, const BasicRegex<C>& pattern, text_view<C> format,
                               std::int32_t flags)
 {
     std::basic_string<C> text;
@@ -133,6 +135,27 @@ std::match_results<typename Walk::template iterator<C>> first_match(Walk& walk, 
     std::regex_search(walk.at(subject.data()), walk.at(subject.data() + subject.size()), found, pattern,
                       facility_flags(flags));
     return found;
+}
+
+// Calls found(results) for every match of the subject in turn, as an
+// ECMAScript engine's matchAll finds them: each search starts where the last
+// match ended, one character further after an empty match, so that no match
+// starts where an empty one was (the facility's own iterator looks for a
+// non-empty match there first). A later search sees the character before it,
+// under the same flags otherwise, as with the facility's iterator.
+template <class Walk, class C, class Found>
+void for_every_match(Walk& walk, text_view<C> subject, const BasicRegex<C>& pattern, std::int32_t flags, Found found)
+{
+    const auto first_flags = facility_flags(flags);
+    const auto later_flags = first_flags | std::regex_constants::match_prev_avail;
+    std::match_results<typename Walk::template iterator<C>> results;
+    for (std::size_t start = 0; start <= subject.size();) {
+        if (!std::regex_search(walk.at(subject.data() + start), walk.at(subject.data() + subject.size()), results,
+                               pattern, start == 0 ? first_flags : later_flags))
+            return;
+        found(results);
+        start += static_cast<std::size_t>(results.position(0) + results.length(0)) + (results.length(0) == 0);
+    }
 }
 
 }  // namespace regex

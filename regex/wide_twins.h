@@ -56,7 +56,7 @@ inline OPER12 replace_cell(const XLOPER12& subject, const XLOPER12& pattern, con
         [&](const auto& p, const auto& s, const auto& r) {
             using C = engine_char<decltype(s)>;
             std::basic_string<C> result;
-            replace<C>(result, lumo::limits<XLOPER12>::maxchars, s.view(), p.view(), r.c_str(), bits,
+            replace<C>(result, lumo::limits<XLOPER12>::maxchars, s.view(), p.view(), r.view(), bits,
                        Stack::may_move);
             if (result.size() > lumo::limits<XLOPER12>::maxchars)
                 throw std::length_error("The result is longer than the 32767 characters a cell can hold.");

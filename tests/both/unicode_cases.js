@@ -4,8 +4,10 @@
 // Each case is a whole-text match (m), a first search (s: the match, or its
 // groups, joined by U+0001; #NULL! for none), a replace of every match (r) or
 // every match (a: a row a match joined by U+0002, its groups by U+0001), with
-// the options i (without regard to case) and m (multiline) of the add-in's
-// flags REGEX_ICASE and REGEX_MULTILINE.
+// the options i (without regard to case), m (multiline) and y (sticky) of the
+// add-in's flags REGEX_ICASE, REGEX_MULTILINE and REGEX_MATCH_CONTINUOUS. The
+// add-in's flags that the engine lacks, N (REGEX_MATCH_NOT_NULL) and B
+// (REGEX_MATCH_NOT_BOL), come with a pattern that means the same to it.
 'use strict';
 
 const spaces = '\t\n\v\f\r \u00a0\u1680\u2000\u2005\u200a\u2028\u2029\u202f\u205f\u3000\ufeff';
@@ -19,7 +21,8 @@ const cases = [];
 const match = (pattern, subject, options = '') => cases.push(['m', pattern, subject, '', options]);
 const search = (pattern, subject, options = '') => cases.push(['s', pattern, subject, '', options]);
 const replace = (pattern, subject, format, options = '') => cases.push(['r', pattern, subject, format, options]);
-const every = (pattern, subject, options = '') => cases.push(['a', pattern, subject, '', options]);
+const every = (pattern, subject, options = '', engine_pattern = pattern) =>
+  cases.push(['a', pattern, subject, '', options, engine_pattern]);
 
 for (const c of spaces + not_spaces) {
   match('\\s', c);
@@ -104,15 +107,52 @@ every('\u00e9', 'caf\u00e9 \u00c9t\u00e9', 'i');
 every('^\\w', 'ab\ncd\u2028ef', 'm');
 every('z', 'abc');
 
+// After an empty match the next search starts one code unit further on, so no
+// match starts where an empty one was, whatever follows it.
+every('|b', 'b');
+every('|\ud83d\ude00', '\ud83d\ude00');
+every('||b', 'b');
+every('b|', 'b');
+every('b|', 'bb');
+every('|b', 'abba');
+every('(?:)', 'ab');
+every('(?:)', '\u00e9\ud83d\ude00');
+every('a*?', 'aa');
+every('a??', 'aa');
+every('(?=a)|a', 'aa');
+every('(?=b)', 'abab');
+every('(?!a)', 'aab');
+every('\\b|a', 'ab');
+every('\\B|b', 'abc');
+every('\\b|\u00e9', '\u00e9a\u00e9');
+every('(a)|b', 'ab');
+every('(a?)(b?)', 'ab ba');
+every('(|a)(b)?', 'ab');
+every('(?:(x)|)y?', 'xyy');
+every('|\u00e9', '\u00c9t\u00e9', 'i');
+every('^|a', 'aa', 'm');
+every('$|a', 'a\na', 'm');
+every('^', 'a\nb\n', 'm');
+every('^|b', 'b\u2028b', 'm');
+every('a|', 'aab', 'y');
+every('|a', 'aa', 'y');
+every('a*', 'aab', 'y');
+every('a*', 'baaac', 'N', 'a+');
+every('a*?', 'aa', 'N', 'a+?');
+every('|b', 'bb', 'N', 'b');
+every('^a|b', 'ab', 'B', 'b');
+every('^|a', 'aa', 'B', 'a');
+
 const texts_of = found => (found.length === 1 ? [found[0]] : found.slice(1).map(g => (g === undefined ? '' : g)));
 
-function expected([kind, pattern, subject, format, options]) {
+function expected([kind, pattern, subject, format, options, engine_pattern]) {
   if (kind === 'm')
     return new RegExp('^(?:' + pattern + ')$', options).test(subject) ? '1' : '0';
   if (kind === 'r')
     return subject.replace(new RegExp(pattern, options + 'g'), format);
   if (kind === 'a') {
-    const rows = [...subject.matchAll(new RegExp(pattern, options + 'g'))].map(m => texts_of(m).join('\u0001'));
+    const engine_options = options.replace(/[^imy]/g, '') + 'g';
+    const rows = [...subject.matchAll(new RegExp(engine_pattern, engine_options))].map(m => texts_of(m).join('\u0001'));
     return rows.length === 0 ? '#NULL!' : rows.join('\u0002');
   }
   const found = new RegExp(pattern, options).exec(subject);
@@ -120,7 +160,8 @@ function expected([kind, pattern, subject, format, options]) {
 }
 
 // The add-in's flags for the options.
-const flags = options => (options.includes('i') ? 65536 : 0) + (options.includes('m') ? 131072 : 0);
+const flags = options => (options.includes('i') ? 65536 : 0) + (options.includes('m') ? 131072 : 0) +
+  (options.includes('y') ? 64 : 0) + (options.includes('N') ? 32 : 0) + (options.includes('B') ? 1 : 0);
 
 // A char16_t literal: printable ASCII as it is (a backslash escaped), every
 // other code unit as a hexadecimal escape, closed before a following
