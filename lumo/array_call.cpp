@@ -256,6 +256,7 @@ XLOPER12* Answers::handed_over() const
         return laid_out(*this, answer.count / answer.columns, answer.columns, answer.count);
     }
     const std::size_t width = widest();
+    ensure_on_a_sheet(size_, width);
     return laid_out(*this, size_, width, width);
 }
 

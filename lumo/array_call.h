@@ -8,7 +8,8 @@
 // straight into the block handed to Excel (lumo/returned.h); others are kept
 // by the workers that make them and laid out once all are made. No memory
 // for an answer is a failure as any other: the function's failure value,
-// with the alert (among the call's failures for a cell's answer).
+// with the alert (among the call's failures for a cell's answer). An answer
+// larger than a sheet (lumo/sheet.h) is refused so before any cell is made.
 //
 // A function's procedure hands over wide_answer(answer, failure), where
 // answer() hands over one of the handed_over forms with the function's
@@ -33,6 +34,7 @@
 #include "lumo/memory.h"
 #include "lumo/oper.h"
 #include "lumo/returned.h"
+#include "lumo/sheet.h"
 #include "lumo/utility/worker_pool.h"
 
 namespace lumo {
@@ -287,6 +289,7 @@ XLOPER12* handed_over(Cell cell, Failure failure, const Values*... values)
     if (!any_array(values...))
         return handed(cell(*values...));
     const Extent extent = broadcast(values...);
+    ensure_on_a_sheet(extent.rows, extent.columns);
     return placed(extent, extent.rows, extent.columns, 1, cell, failure, values...);
 }
 
@@ -296,6 +299,7 @@ template <class Cell, class Failure, class... Values>
 XLOPER12* handed_over_in_rows_of(std::size_t width, Cell cell, Failure failure, const Values*... values)
 {
     const Extent extent = broadcast(values...);
+    ensure_on_a_sheet(extent.cells(), width);
     return placed(extent, extent.cells(), width, width, cell, failure, values...);
 }
 
@@ -305,6 +309,7 @@ template <class Cell, class Failure, class... Values>
 XLOPER12* handed_over_in_rows(Cell cell, Failure failure, const Values*... values)
 {
     const Extent extent = broadcast(values...);
+    ensure_on_a_sheet(extent.cells(), 1);
     Answers answers(extent.cells(), sharing_threads(extent.cells()));
     over_cells(answers, extent, cell, failure, values...);
     return answers.handed_over();

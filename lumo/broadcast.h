@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
 #include "lumo/xloper.h"
@@ -17,7 +18,10 @@ struct Extent {
     std::size_t rows = 1;
     std::size_t columns = 1;
 
-    std::size_t cells() const { return rows * columns; }
+    // Counted in 64 bits, so that the count of a 32-bit build does not wrap;
+    // once an answer over the cells fits a sheet (lumo/sheet.h), std::size_t
+    // holds it.
+    std::uint64_t cells() const { return std::uint64_t{rows} * columns; }
 };
 
 template <record X>

@@ -114,9 +114,7 @@ XLOPER12* searched(const XLOPER12* subject, const XLOPER12* pattern, const XLOPE
         return lumo::returned(OPER12(lumo::xlerr{xlerrValue}));
     if (!lumo::any_array(subject, pattern, flags))
         return lumo::handed_over(search_cell, failure, subject, pattern, flags);
-    const std::size_t cells = lumo::broadcast(subject, pattern, flags).cells();
-    ensure_rows<XLOPER12>(cells);
-    if (cells > 1 && pattern->xltype != xltypeMulti)
+    if (lumo::broadcast(subject, pattern, flags).cells() > 1 && pattern->xltype != xltypeMulti)
         return lumo::handed_over_in_rows_of(row_width(*pattern), search_cell, failure, subject, pattern, flags);
     return lumo::handed_over_in_rows(search_cell, failure, subject, pattern, flags);
 }

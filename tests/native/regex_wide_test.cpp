@@ -267,6 +267,80 @@ TEST_F(WideTwins, ASearchOverManySubjectsAnswersARowACell)
     EXPECT_TRUE(boxes().empty());
 }
 
+// A record of an array of rows x columns, as Excel passes a range, which may be larger than an OPER12 holds, with
+// elements that are the value's records (which it must outlive): all of them, or only the first, so that a call
+// must refuse the array from its extent alone, before it reads any other element.
+struct ArrayRecord {
+    std::vector<XLOPER12> elements;
+    XLOPER12 record{};
+
+    ArrayRecord(std::size_t rows, std::size_t columns, const XLOPER12& value, bool only_the_first = false)
+        : elements(only_the_first ? 1 : rows * columns, value)
+    {
+        record.xltype = xltypeMulti;
+        record.val.array.lparray = elements.data();
+        record.val.array.rows = static_cast<std::int32_t>(rows);
+        record.val.array.columns = static_cast<std::int32_t>(columns);
+    }
+};
+
+// The extents that wrap a 32-bit count of cells, and those past a sheet's rows or columns, each answered with the
+// failure value and an alert that names the answer's extent: a search's answer is a row a cell.
+TEST_F(WideTwins, AnAnswerLargerThanASheetIsAFailureThatNamesItsExtent)
+{
+    const OPER12 a(u"a");
+    const OPER12 zero(0.0);
+    ArrayRecord million(1000000, 1, a, true);
+    ArrayRecord column_and_one(1048577, 1, a, true);
+    ArrayRecord row_and_one(1, 16385, a, true);
+    ArrayRecord whole_column(1048576, 1, a, true);
+    ArrayRecord flags_4295(1, 4295, zero);
+    ArrayRecord flags_16384(1, 16384, zero);
+    OPER12 two_patterns = row({OPER12(u"a"), OPER12(u"b")});
+    OPER12 text(u"a");
+    OPER12 none = missing();
+    const auto call = [&](const char* what, auto answer, const char* shown, const char* alert) {
+        fake::reset();
+        set_level(LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
+        EXPECT_EQ(taken(answer()), shown) << what;
+        ASSERT_EQ(boxes().size(), 1u) << what;
+        EXPECT_EQ(boxes()[0].text, alert) << what;
+    };
+    call("search, 1,000,000 x 4,295 cells", [&] { return lumo_regex_search12(&million.record, &text, &flags_4295.record); },
+         "#N/A", "The answer of 4295000000 rows and 1 columns is larger than a sheet.");
+    call("search, a sheet of cells", [&] { return lumo_regex_search12(&whole_column.record, &text, &flags_16384.record); },
+         "#N/A", "The answer of 17179869184 rows and 1 columns is larger than a sheet.");
+    call("search, a pattern a cell", [&] { return lumo_regex_search12(&whole_column.record, &two_patterns, &none); },
+         "#N/A", "The answer of 2097152 rows and 1 columns is larger than a sheet.");
+    call("match, a row past a sheet's", [&] { return lumo_regex_match12(&column_and_one.record, &text, &none); },
+         "FALSE", "The answer of 1048577 rows and 1 columns is larger than a sheet.");
+    call("match, a column past a sheet's", [&] { return lumo_regex_match12(&text, &row_and_one.record, &none); },
+         "FALSE", "The answer of 1 rows and 16385 columns is larger than a sheet.");
+    call("replace, a row past a sheet's",
+         [&] { return lumo_regex_replace12(&text, &text, &column_and_one.record, &none); }, "''",
+         "The answer of 1048577 rows and 1 columns is larger than a sheet.");
+}
+
+// A whole column has as many rows as a sheet, one more than an OPER12 holds: a search answers a row for each.
+TEST_F(WideTwins, ASearchOverAWholeColumnAnswersARowForEachOfItsCells)
+{
+    const OPER12 first(u"k=1");
+    const OPER12 last(u"z=9");
+    ArrayRecord whole_column(1048576, 1, first);
+    whole_column.elements.back() = last;
+    OPER12 pattern(u"(\\w)=(\\d)");
+    OPER12 none = missing();
+    XLOPER12* answer = lumo_regex_search12(&whole_column.record, &pattern, &none);
+    ASSERT_EQ(answer->xltype, xltypeMulti | xlbitDLLFree) << shown(*answer);
+    EXPECT_EQ(answer->val.array.rows, 1048576);
+    EXPECT_EQ(answer->val.array.columns, 2);
+    EXPECT_EQ(shown(answer->val.array.lparray[0]) + shown(answer->val.array.lparray[1]), "'k''1'");
+    EXPECT_EQ(shown(answer->val.array.lparray[2 * 1048575]) + shown(answer->val.array.lparray[2 * 1048575 + 1]),
+              "'z''9'");
+    xlAutoFree12(answer);
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+}
+
 TEST_F(WideTwins, EveryMatchIsForOneSubject)
 {
     const OPER12 all(static_cast<double>(regex::REGEX_SEARCH_ALL));
