@@ -10,6 +10,7 @@
 
 #include "host/excel.h"
 #include "host/value_text.h"
+#include "lumo/sheet.h"
 
 namespace host {
 
@@ -128,9 +129,9 @@ class Column {
 public:
     explicit Column(const std::vector<std::string_view>& lines)
     {
-        if (lines.size() > lumo::limits<XLOPER12>::maxrows)
+        if (lines.size() > lumo::sheet_rows)
             throw std::invalid_argument("column " + std::string(batch_column) + " holds at most " +
-                                        std::to_string(lumo::limits<XLOPER12>::maxrows) + " lines, not " +
+                                        std::to_string(lumo::sheet_rows) + " lines, not " +
                                         std::to_string(lines.size()));
         XLOPER12 empty{};
         empty.xltype = xltypeNil;

@@ -33,7 +33,7 @@ struct BatchRun {
 // end in CR LF), the line standing for A1; each result gives one output line,
 // an array's elements joined by tabs. A formula that refers to column A:A is
 // calculated once, A:A standing for the array of all lines (one row each, at
-// most the 1,048,575 rows of an array; an empty input is one empty cell); its
+// most the 1,048,576 rows of a sheet; an empty input is one empty cell); its
 // result gives one output line per row, the columns joined by tabs. Referring
 // to both names throws std::invalid_argument. A line longer than a cell's
 // 32,767 UTF-16 code units stands as #VALUE!. With workers, the calculations

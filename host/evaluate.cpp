@@ -31,7 +31,7 @@ struct Evaluator {
 
     OPER12 operator()(const formula::Array& a) const
     {
-        OPER12 array(a.rows.size(), a.rows.front().size());
+        OPER12 array = sheet_array<XLOPER12>(a.rows.size(), a.rows.front().size());
         for (std::size_t i = 0; i < a.rows.size(); ++i) {
             for (std::size_t j = 0; j < a.rows[i].size(); ++j)
                 array(i, j) = evaluate(a.rows[i][j], workbook);

@@ -6,7 +6,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -226,6 +230,33 @@ XOPER<To> text_in_width(const From& x)
     }
 }
 
+// An array of rows x columns empty values, up to a sheet's rows and columns:
+// one more of each than an XOPER makes itself (its limits are an array's
+// largest index), as an answer over a whole column has. The element block is
+// made here and handed to the value, which gives it back as its own; such a
+// value moves, but a copy of it is refused as XOPER refuses its extent.
+template <class X>
+XOPER<X> sheet_array(std::size_t rows, std::size_t columns)
+{
+    if (rows <= lumo::limits<X>::maxrows && columns <= lumo::limits<X>::maxcols)
+        return XOPER<X>(rows, columns);
+    if (rows > lumo::limits<X>::maxrows + 1 || columns > lumo::limits<X>::maxcols + 1)
+        throw std::length_error("an array larger than a sheet");
+    if (rows > std::numeric_limits<std::size_t>::max() / sizeof(X) / columns)
+        throw std::bad_alloc();
+    auto* elements = static_cast<XOPER<X>*>(lumo::memory::allocate(rows * columns * sizeof(X)));
+    if (!elements)
+        throw std::bad_alloc();
+    for (std::size_t k = 0; k < rows * columns; ++k)
+        new (&elements[k]) XOPER<X>();
+    XOPER<X> array;
+    array.xltype = xltypeMulti;
+    array.val.array.lparray = elements;
+    array.val.array.rows = static_cast<decltype(array.val.array.rows)>(rows);
+    array.val.array.columns = static_cast<decltype(array.val.array.columns)>(columns);
+    return array;
+}
+
 // A value in the other width: texts narrowed or widened (a text too long for
 // the width becomes #VALUE!), arrays element by element.
 template <class To, class From>
@@ -245,7 +276,7 @@ XOPER<To> in_width(const From& x)
     case xltypeMissing:
         return missing<To>();
     case xltypeMulti: {
-        XOPER<To> array(rows(x), columns(x));
+        XOPER<To> array = sheet_array<To>(rows(x), columns(x));
         for (std::size_t k = 0; k < size(x); ++k)
             array[k] = in_width<To>(lumo::index(x, k));
         return array;

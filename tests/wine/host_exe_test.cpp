@@ -459,7 +459,7 @@ TEST(Xlhost, BadCommandLinesAndFormulasExitWithStatus2)
         const char* message;
     };
     TemporaryFile lines("a\nb\n");
-    TemporaryFile too_many_lines(std::string(1048576, '\n'));
+    TemporaryFile too_many_lines(std::string(1048577, '\n'));
     const Case cases[] = {
         {{}, "xlhost: no add-in given\nusage: xlhost.exe"},
         {{"probe.xll", "--nope"}, "xlhost: unknown option --nope\n"},
@@ -479,7 +479,7 @@ TEST(Xlhost, BadCommandLinesAndFormulasExitWithStatus2)
         {{"probe.xll", "--batch", lines.path, "PROBE.WJOIN(A1, PROBE.WFREE(a:a))"},
          "xlhost: a batch formula takes each line as cell A1 or all of them as column A:A, not both\n"},
         {{"probe.xll", "--batch", too_many_lines.path, "PROBE.WTYPE(A:A)"},
-         "xlhost: column A:A holds at most 1048575 lines, not 1048576\n"},
+         "xlhost: column A:A holds at most 1048576 lines, not 1048577\n"},
     };
     for (const Case& c : cases) {
         Outcome r = xlhost(c.args);
