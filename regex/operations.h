@@ -154,7 +154,8 @@ void for_every_match(Walk& walk, text_view<C> subject, const BasicRegex<C>& patt
                                pattern, start == 0 ? first_flags : later_flags))
             return;
         found(results);
-        start += static_cast<std::size_t>(results.position(0) + results.length(0)) + (results.length(0) == 0);
+        const std::size_t end = start + static_cast<std::size_t>(results.position(0) + results.length(0));
+        start = results.length(0) == 0 ? end + 1 : end;
     }
 }
 
