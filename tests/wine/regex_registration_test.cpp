@@ -172,9 +172,10 @@ TEST_F(Versions, TheTwinsTakeArraysAndTheOptionFlags)
 }
 
 // A row of 16,383 subjects against a column of 300,000 patterns asks for an
-// answer of 4.9 billion cells: more than a 32-bit address space can count
-// and more than the 64-bit process can have. The call answers its failure
-// value, with the alert.
+// answer of 4.9 billion cells, within a sheet: more than a 32-bit process can
+// address, which it knows from the extent alone, and more memory than the
+// 64-bit process can have. The call answers its failure value, with the
+// alert that says which.
 TEST_F(Versions, AnAnswerThereIsNoMemoryForIsAFailureWithTheAlert)
 {
     ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
@@ -188,7 +189,10 @@ TEST_F(Versions, AnAnswerThereIsNoMemoryForIsAFailureWithTheAlert)
               OPER12(false));
     const std::vector<xlhost::Box> boxes = xlhost::message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "There is not memory enough for an answer of 300000 rows and 16383 columns.");
+    EXPECT_EQ(boxes[0].text, sizeof(void*) == 4
+                                 ? "The answer of 300000 rows and 16383 columns is larger than a 32-bit process can "
+                                   "address."
+                                 : "There is not memory enough for an answer of 300000 rows and 16383 columns.");
 }
 
 }  // namespace
