@@ -1,6 +1,8 @@
 #include "regex/facility_hooks.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // Both forms of a narrow bracket expression, with and without regard to
 // case.
@@ -44,6 +46,121 @@ bool std::__detail::_RegexTranslator<regex::traits<wchar_t>, true, false>::_M_ma
                                           static_cast<char16_t>(c));
 }
 
+namespace regex::detail {
+
+namespace {
+
+template <bool icase, bool collate>
+using WideBracket = std::__detail::_BracketMatcher<traits<wchar_t>, icase, collate>;
+
+// What a wide bracket walks for every character it tests.
+struct BracketContents {
+    std::size_t ranges;
+    std::size_t equivalence_classes;
+    std::size_t negated_classes;
+};
+
+// A bracket's lists are private members of the library's matcher. An explicit
+// instantiation may name private members, so the one of each form below hands
+// them to a friend that counts them.
+template <class Bracket, auto ranges, auto equivalence_classes, auto negated_classes>
+struct BracketCounter {
+    friend BracketContents contents(const Bracket& bracket)
+    {
+        return {(bracket.*ranges).size(), (bracket.*equivalence_classes).size(), (bracket.*negated_classes).size()};
+    }
+};
+
+#define REGEX_BRACKET_COUNTER(icase, collate)                                                               \
+    BracketContents contents(const WideBracket<icase, collate>& bracket);                                   \
+    template struct BracketCounter<WideBracket<icase, collate>, &WideBracket<icase, collate>::_M_range_set, \
+                                   &WideBracket<icase, collate>::_M_equiv_set,                              \
+                                   &WideBracket<icase, collate>::_M_neg_class_set>;
+
+REGEX_BRACKET_COUNTER(false, false)
+REGEX_BRACKET_COUNTER(true, false)
+REGEX_BRACKET_COUNTER(false, true)
+REGEX_BRACKET_COUNTER(true, true)
+
+// The work of testing one character, in units of a range tested with regard to
+// case, under a nanosecond: a range without regard to case is a search of the
+// case tables (regex::in_range_without_case), and so is a range of collated
+// strings, which the add-in never compiles; a class is a look-up of the
+// character's classes or a comparison of strings. A step is the work of
+// visiting a state, some four units (bench/regex_limits.cpp). A bracket is
+// charged as if the character were tested against all it holds, as one that
+// it does not hold is: the library stops at the first range or class that
+// holds the character.
+constexpr std::uint64_t range_units = 1;
+constexpr std::uint64_t range_without_case_units = 40;
+constexpr std::uint64_t class_units = 8;
+constexpr std::uint64_t units_a_step = 4;
+
+std::uint32_t extra_steps(const BracketContents& contents, bool costly_ranges)
+{
+    const std::uint64_t units = contents.ranges * (costly_ranges ? range_without_case_units : range_units) +
+                                (contents.equivalence_classes + contents.negated_classes) * class_units;
+    return static_cast<std::uint32_t>(units / units_a_step);
+}
+
+// The extra steps of a state's matcher: a wide bracket's, or none.
+std::uint32_t extra_steps(const std::function<bool(wchar_t)>& matcher)
+{
+    if (const auto* bracket = matcher.target<WideBracket<false, false>>())
+        return extra_steps(contents(*bracket), false);
+    if (const auto* bracket = matcher.target<WideBracket<true, false>>())
+        return extra_steps(contents(*bracket), true);
+    if (const auto* bracket = matcher.target<WideBracket<false, true>>())
+        return extra_steps(contents(*bracket), true);
+    if (const auto* bracket = matcher.target<WideBracket<true, true>>())
+        return extra_steps(contents(*bracket), true);
+    return 0;
+}
+
+// The extra steps of every state of a wide automaton, kept only when some
+// state has any.
+void keep_extra_steps(std::__detail::_NFA<traits<wchar_t>>& nfa)
+{
+    std::vector<std::uint32_t> extra(nfa.size());
+    bool any = false;
+    for (std::size_t state = 0; state < nfa.size(); ++state) {
+        if (nfa[state]._M_opcode() == std::__detail::_S_opcode_match) {
+            extra[state] = extra_steps(nfa[state]._M_get_matcher());
+            any = any || extra[state] != 0;
+        }
+    }
+    if (any)
+        nfa._M_traits.extra_steps = std::move(extra);
+}
+
+// The extra steps of a state: none in a narrow automaton.
+void charge_extra_steps(StepBudget&, const std::__detail::_NFA<traits<char>>&, std::__detail::_StateIdT) {}
+
+void charge_extra_steps(StepBudget& budget, const std::__detail::_NFA<traits<wchar_t>>& nfa,
+                        std::__detail::_StateIdT state)
+{
+    const std::vector<std::uint32_t>& extra = nfa._M_traits.extra_steps;
+    if (!extra.empty() && extra[static_cast<std::size_t>(state)] != 0)
+        budget.spend(extra[static_cast<std::size_t>(state)]);
+}
+
+}  // namespace
+
+}  // namespace regex::detail
+
+template <>
+void std::__detail::_NFA<regex::traits<wchar_t>>::_M_eliminate_dummy()
+{
+    for (auto& it : *this) {
+        while (it._M_next >= 0 && (*this)[it._M_next]._M_opcode() == _S_opcode_dummy)
+            it._M_next = (*this)[it._M_next]._M_next;
+        if (it._M_has_alt())
+            while (it._M_alt >= 0 && (*this)[it._M_alt]._M_opcode() == _S_opcode_dummy)
+                it._M_alt = (*this)[it._M_alt]._M_next;
+    }
+    ::regex::detail::keep_extra_steps(*this);
+}
+
 // The library's dispatch, preceded by the charges, for each character type.
 #define REGEX_CHARGED_DFS(C)                                                                                 \
     template <>                                                                                              \
@@ -76,6 +193,7 @@ bool std::__detail::_RegexTranslator<regex::traits<wchar_t>, true, false>::_M_ma
             _M_handle_subexpr_lookahead(mode, state);                                                        \
             break;                                                                                           \
         case _S_opcode_match:                                                                                \
+            ::regex::detail::charge_extra_steps(budget, _M_nfa, state);                                      \
             _M_handle_match(mode, state);                                                                    \
             break;                                                                                           \
         case _S_opcode_backref:                                                                              \

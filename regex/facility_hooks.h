@@ -103,13 +103,27 @@ template <>
 bool std::__detail::_RegexTranslator<regex::traits<wchar_t>, true, false>::_M_match_range(wchar_t first, wchar_t last,
                                                                                            wchar_t c) const;
 
+// The end of compiling a wide pattern (bits/regex_automaton.tcc,
+// _NFA::_M_eliminate_dummy, which the compiler calls once, when every state is
+// in place): the library's own relinking past the placeholder states, followed
+// by the extra steps of each state whose bracket expression costs more than a
+// step a character (traits<wchar_t>::extra_steps). The facility tests a wide
+// character against a bracket by walking its ranges one by one (each, without
+// regard to case, a search of the case tables), then its equivalence classes
+// and negated classes (_BracketMatcher::_M_apply); a narrow bracket answers
+// from a table of all 256 bytes that it fills while compiling, so it costs one
+// step like any other state.
+template <>
+void std::__detail::_NFA<regex::traits<wchar_t>>::_M_eliminate_dummy();
+
 // The dispatch of a state to its handler (bits/regex_executor.tcc,
 // _Executor::_M_dfs): the library's own switch, preceded by a step of the
 // call's budget, so that every state the matcher visits is charged, paths
 // that touch no text included; a lookahead also pays a step for each state of
-// the automaton, as the sub-search it sets up sizes a table by their number.
-// The library's first test, whether the state was visited, is left out: in
-// the depth-first mode it is always false.
+// the automaton, as the sub-search it sets up sizes a table by their number,
+// and a wide bracket expression its extra steps. The library's first test,
+// whether the state was visited, is left out: in the depth-first mode it is
+// always false.
 template <>
 void regex::detail::CountingExecutor<char>::_M_dfs(_Match_mode mode, std::__detail::_StateIdT state);
 template <>

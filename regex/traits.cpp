@@ -122,6 +122,19 @@ const std::array<char, 256>& narrow_canonicals()
     return table;
 }
 
+// The bytes of each narrow canonical form, by form: a byte and its other case
+// at most.
+const std::array<std::vector<char>, 256>& narrow_bytes_by_canonical()
+{
+    static const std::array<std::vector<char>, 256> table = [] {
+        std::array<std::vector<char>, 256> t;
+        for (int b = 0; b < 256; ++b)
+            t[code(narrow_canonicals()[b])].push_back(static_cast<char>(b));
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 char16_t canonical(char16_t unit)
@@ -145,12 +158,9 @@ bool in_range_without_case(char16_t first, char16_t last, char16_t unit)
 
 bool narrow_in_range_without_case(char first, char last, char c)
 {
-    const char target = narrow_canonicals()[code(c)];
-    for (int b = code(first); b <= code(last); ++b) {
-        if (narrow_canonicals()[b] == target)
-            return true;
-    }
-    return false;
+    const auto& sharing = narrow_bytes_by_canonical()[code(narrow_canonicals()[code(c)])];
+    return std::any_of(sharing.begin(), sharing.end(),
+                       [&](char b) { return code(first) <= code(b) && code(b) <= code(last); });
 }
 
 char traits<char>::translate_nocase(char c) const

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "regex/facility.h"
 
@@ -93,6 +94,12 @@ public:
     {
         return string_type(first, last);
     }
+
+    // The steps the matcher charges, past the one of every state, for each state of the compiled pattern that
+    // keeps these traits: what its wide bracket expression costs a character (regex/facility_hooks.h fills and
+    // reads it). Each compiled pattern keeps one traits object, and nothing else of the add-in's; empty when no
+    // state costs more than a step, as for all ordinary patterns.
+    std::vector<std::uint32_t> extra_steps;
 
 private:
     static char_class_type class_named(std::string_view name);
