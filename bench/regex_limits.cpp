@@ -4,6 +4,13 @@
 // the time per step; the worst
 // patterns found, which would run for ages, with the add-in's own budget:
 // how long it takes them to give up. Prints one table row per case.
+//   regex_limits [steps] [worst]   both parts by default
+// "worst" sweeps families of patterns that may escape the budget through the
+// worksheet functions' own bodies (compiling, the cache, the move to a large
+// stack, the budget), one cell at a time, subjects up to 32,767 characters,
+// both engines and the syntax flags, and prints each cell's time and outcome
+// and the worst cell of each family (BENCHMARKS.md, "The worst cell").
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -11,6 +18,8 @@
 #include <vector>
 
 #include "regex/facility.h"
+#include "regex/flags.h"
+#include "regex/functions.h"
 #include "regex/operations.h"
 
 namespace {
@@ -107,11 +116,8 @@ std::ptrdiff_t stack_needed(const Operation& op, std::int64_t steps)
     return high;
 }
 
-}  // namespace
-
-int main()
+void steps()
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const std::int64_t unlimited = std::int64_t(1) << 40;
     std::printf("%-26s %-8s %12s %10s %10s %9s\n", "case", "function", "steps", "stack KB", "ms", "ns/step");
     for (const Case& c : cases()) {
@@ -145,4 +151,206 @@ int main()
                         steps ? ms * 1e6 / double(steps) : 0.0);
         }
     }
+}
+
+
+// One cell of the sweep: a pattern and a subject as UTF-16 units, for the wide
+// engine, or for the narrow one (which the wide twins use for ASCII texts) when
+// every unit is a byte.
+struct Cell {
+    std::string family;
+    std::string what;
+    std::u16string pattern;
+    std::u16string subject;
+    std::int32_t flags = 0;
+    enum Function { match, search, replace } function = match;
+    bool narrow = false;
+};
+
+std::u16string units(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::u16string times(const std::u16string& s, std::size_t n)
+{
+    std::u16string out;
+    while (n--)
+        out += s;
+    return out;
+}
+
+// A bracket of n ranges of two characters each, from base on: written out, or
+// in \x escapes for the narrow engine.
+std::u16string ranges(std::size_t n, char16_t base, bool escaped)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto first = static_cast<char16_t>(base + 2 * (i % 60));
+        if (escaped) {
+            char text[16];
+            std::snprintf(text, sizeof text, "\\x%02X-\\x%02X", unsigned(first), unsigned(first + 1));
+            out += units(text);
+        }
+        else {
+            out += {first, u'-', static_cast<char16_t>(first + 1)};
+        }
+    }
+    return out;
+}
+
+std::vector<Cell> sweep()
+{
+    std::vector<Cell> cells;
+    const std::u16string z25(25, u'z');
+    const std::u16string z32k(32767, u'z');
+    const std::u16string a32k(32767, u'a');
+    for (std::int32_t flags : {0, regex::REGEX_ICASE}) {
+        const std::string icase = flags ? " icase" : "";
+        for (std::size_t n : {10, 100, 1000, 10000}) {
+            const std::string size = " N=" + std::to_string(n);
+            const std::u16string wide = u"[" + ranges(n, 0x400, false) + u"]";
+            cells.push_back({"bracket ranges", "(?:z+)+[N ranges] 25 z wide" + size + icase,
+                             u"(?:z+)+" + wide, z25, flags});
+            cells.push_back({"bracket ranges", "[N ranges] 32,767 z wide" + size + icase, wide, z32k, flags,
+                             Cell::search});
+            if (n <= 3000) {
+                const std::u16string narrow = u"[" + ranges(n, 0x80, true) + u"]";
+                cells.push_back({"bracket ranges", "(?:z+)+[N ranges] 25 z narrow" + size + icase,
+                                 u"(?:z+)+" + narrow, z25, flags, Cell::match, true});
+                cells.push_back({"bracket ranges", "[N ranges] 32,767 z narrow" + size + icase, narrow, z32k,
+                                 flags, Cell::search, true});
+            }
+            const std::u16string classes = u"[" + times(u"\\S", n) + u"]";
+            cells.push_back({"bracket classes", "(?:z+)+[\\S x N] 25 z wide" + size + icase,
+                             u"(?:z+)+" + classes + u"\u0400", z25, flags});
+            const std::u16string equivalents = u"[" + times(u"[=a=]", std::min<std::size_t>(n, 6000)) + u"]";
+            cells.push_back({"bracket classes", "[[=a=] x N] 32,767 z wide" + size + icase,
+                             equivalents + u"\u0400", z32k, flags, Cell::search});
+        }
+        // The narrow engine fills a bracket's table of 256 bytes while it compiles, testing every range for
+        // each byte: the widest ranges the longest pattern holds.
+        const std::u16string widest = u"[" + times(u"\\x80-\\xFE", 3640) + u"]";
+        cells.push_back({"bracket ranges", "[\\x80-\\xFE x 3,640] 32,767 z narrow" + icase, widest, z32k, flags,
+                         Cell::search, true});
+        cells.push_back({"exponential", "(a+)+b 32,767 a" + icase, u"(a+)+b", a32k, flags, Cell::search, true});
+        cells.push_back({"exponential", "(a+)+\u0400 32,767 a wide" + icase, u"(a+)+\u0400", a32k, flags,
+                         Cell::search});
+        for (std::size_t k : {100, 1000, 2000}) {
+            const std::string size = " k=" + std::to_string(k);
+            cells.push_back({"counted repeats", "(?:a{k})+b 32,767 a" + size + icase,
+                             u"(?:a{" + units(std::to_string(k)) + u"})+b", a32k, flags, Cell::search, true});
+            cells.push_back({"counted repeats", "(?:a{1,k})+b 32,767 a" + size + icase,
+                             u"(?:a{1," + units(std::to_string(k)) + u"})+b", a32k, flags, Cell::search, true});
+            cells.push_back({"counted repeats", "(?:[big]{k})+ 32,767 z wide" + size + icase,
+                             u"(?:[" + ranges(1000, 0x400, false) + u"z]{" + units(std::to_string(k)) + u"})+\u0400",
+                             z32k, flags, Cell::search});
+        }
+        std::u16string alternatives;
+        for (int i = 0; i < 800; ++i)
+            alternatives += (i ? u"|" : u"") + units("a" + std::to_string(i));
+        cells.push_back({"alternation", "(?:a0|...|a799)+b 32,767 a" + icase, u"(?:" + alternatives + u")+b",
+                         times(u"a1", 16383), flags, Cell::search, true});
+        cells.push_back({"alternation", "(?:a|a|...){1000}b 32,767 a" + icase,
+                         u"(?:" + times(u"a|", 1000) + u"a)+b", a32k, flags, Cell::search, true});
+        cells.push_back({"lookahead", "(?:(?=a*b)a)+ 32,767 a" + icase, u"(?:(?=a*b)a)+", a32k, flags,
+                         Cell::search, true});
+        cells.push_back({"lookahead", "(?:(?=(a+)+b)a)+ 32,767 a" + icase, u"(?:(?=(a+)+b)a)+", a32k, flags,
+                         Cell::search, true});
+        cells.push_back({"lookahead", "(?:(?!a*b).)* 32,767 a, replace" + icase, u"(?:(?!a*b).)", a32k, flags,
+                         Cell::replace, true});
+        cells.push_back({"back-reference", "^(a*)\\1*b 32,767 a" + icase, u"^(a*)\\1*b", a32k, flags,
+                         Cell::match, true});
+        cells.push_back({"back-reference", "(a+)\\1+b 32,767 a" + icase, u"(a+)\\1+b", a32k, flags, Cell::search,
+                         true});
+        cells.push_back({"back-reference", "(.*)\\1\\1x 32,767 a wide" + icase, u"(.*)\\1\\1x", a32k, flags,
+                         Cell::search});
+        const std::u16string lines = times(u"aaaaaaa\n", 4095);
+        cells.push_back({"multiline", "(?:^a+)+$b lines" + icase, u"(?:^a+)+$b", lines, flags | regex::REGEX_MULTILINE,
+                         Cell::search, true});
+        cells.push_back({"multiline", "(?:a|$|^)+b lines wide" + icase, u"(?:a|$|^)+b", lines,
+                         flags | regex::REGEX_MULTILINE, Cell::search});
+    }
+    return cells;
+}
+
+template <class C>
+std::basic_string<C> engine_text(const std::u16string& text)
+{
+    return std::basic_string<C>(text.begin(), text.end());
+}
+
+// Runs the cell as the worksheet function does; answers its outcome.
+template <class C>
+std::string run(const Cell& cell)
+{
+    const auto pattern = engine_text<C>(cell.pattern);
+    const auto subject = engine_text<C>(cell.subject);
+    try {
+        switch (cell.function) {
+        case Cell::match:
+            return regex::match<C>(subject, pattern, cell.flags, regex::Stack::may_move) ? "TRUE" : "FALSE";
+        case Cell::search: {
+            const XLOPER12 found = regex::search<XLOPER12, C>(subject, pattern, cell.flags, regex::Stack::may_move);
+            return found.xltype == xltypeErr ? "#NULL!" : "found";
+        }
+        case Cell::replace: {
+            std::basic_string<C> result;
+            const C format[] = {C('-'), C()};
+            regex::replace<C>(result, 32767, subject, pattern, format, cell.flags, regex::Stack::may_move);
+            return "replaced";
+        }
+        }
+    }
+    catch (const regex::budget_exhausted&) {
+        return "gave up";
+    }
+    catch (const std::exception& e) {
+        return std::string("failed: ") + e.what();
+    }
+    return "";
+}
+
+void worst()
+{
+    std::printf("%-16s %-50s %-9s %12s\n", "family", "cell", "outcome", "ms");
+    struct Worst {
+        std::string family;
+        std::string what;
+        double ms;
+    };
+    std::vector<Worst> worst;
+    for (const Cell& cell : sweep()) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string outcome = cell.narrow ? run<char>(cell) : run<wchar_t>(cell);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%-16s %-50s %-9s %12.1f\n", cell.family.c_str(), cell.what.c_str(), outcome.c_str(), ms);
+        auto same = std::find_if(worst.begin(), worst.end(), [&](const Worst& w) { return w.family == cell.family; });
+        if (same == worst.end())
+            worst.push_back({cell.family, cell.what, ms});
+        else if (ms > same->ms)
+            *same = {cell.family, cell.what, ms};
+    }
+    std::printf("\nworst cell of each family\n");
+    for (const Worst& w : worst)
+        std::printf("%-16s %-50s %12.1f\n", w.family.c_str(), w.what.c_str(), w.ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::vector<std::string> parts(argv + 1, argv + argc);
+    if (parts.empty())
+        parts = {"steps", "worst"};
+    for (const std::string& part : parts) {
+        if (part == "steps")
+            steps();
+        else if (part == "worst")
+            worst();
+        else
+            return std::fprintf(stderr, "unknown part %s\n", part.c_str()), 2;
+    }
+    return 0;
 }
