@@ -4,12 +4,13 @@
 // the time per step; the worst
 // patterns found, which would run for ages, with the add-in's own budget:
 // how long it takes them to give up. Prints one table row per case.
-//   regex_limits [steps] [worst]   both parts by default
+//   regex_limits [steps] [worst|worst1]   steps and worst by default
 // "worst" sweeps families of patterns that may escape the budget through the
 // worksheet functions' own bodies (compiling, the cache, the move to a large
 // stack, the budget), one cell at a time, subjects up to 32,767 characters,
 // both engines and the syntax flags, and prints each cell's time and outcome
-// and the worst cell of each family (BENCHMARKS.md, "The worst cell").
+// and the worst cell of each family (BENCHMARKS.md, "The worst cell"); the
+// least of three runs of each cell, or of one (worst1).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -246,10 +247,10 @@ std::vector<Cell> sweep()
                              u"(?:[" + ranges(1000, 0x400, false) + u"z]{" + units(std::to_string(k)) + u"})+\u0400",
                              z32k, flags, Cell::search});
         }
-        std::u16string alternatives;
-        for (int i = 0; i < 800; ++i)
-            alternatives += (i ? u"|" : u"") + units("a" + std::to_string(i));
-        cells.push_back({"alternation", "(?:a0|...|a799)+b 32,767 a" + icase, u"(?:" + alternatives + u")+b",
+        std::string alternatives = "(?:a0";
+        for (int i = 1; i < 500; ++i)
+            alternatives += "|a" + std::to_string(i);
+        cells.push_back({"alternation", "(?:a0|...|a499)+b 32,767 a" + icase, units(alternatives + ")+b"),
                          times(u"a1", 16383), flags, Cell::search, true});
         cells.push_back({"alternation", "(?:a|a|...){1000}b 32,767 a" + icase,
                          u"(?:" + times(u"a|", 1000) + u"a)+b", a32k, flags, Cell::search, true});
@@ -311,7 +312,10 @@ std::string run(const Cell& cell)
     return "";
 }
 
-void worst()
+// Each cell runs the given number of times, its least time kept, as the
+// machine is shared; each run compiles, as the cell's pattern is new to the
+// cache, (?:) ahead of it for every run before.
+void worst(int runs)
 {
     std::printf("%-16s %-50s %-9s %12s\n", "family", "cell", "outcome", "ms");
     struct Worst {
@@ -321,9 +325,18 @@ void worst()
     };
     std::vector<Worst> worst;
     for (const Cell& cell : sweep()) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::string outcome = cell.narrow ? run<char>(cell) : run<wchar_t>(cell);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::string outcome;
+        // Kept in whole ticks: under Wine x64 a floating-point value held across the cell's caught exception did
+        // not survive it.
+        auto least = std::chrono::steady_clock::duration::max();
+        for (int r = 0; r < runs; ++r) {
+            Cell fresh = cell;
+            fresh.pattern = times(u"(?:)", static_cast<std::size_t>(r)) + cell.pattern;
+            const auto start = std::chrono::steady_clock::now();
+            outcome = cell.narrow ? run<char>(fresh) : run<wchar_t>(fresh);
+            least = std::min(least, std::chrono::steady_clock::now() - start);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(least).count();
         std::printf("%-16s %-50s %-9s %12.1f\n", cell.family.c_str(), cell.what.c_str(), outcome.c_str(), ms);
         auto same = std::find_if(worst.begin(), worst.end(), [&](const Worst& w) { return w.family == cell.family; });
         if (same == worst.end())
@@ -348,7 +361,9 @@ int main(int argc, char** argv)
         if (part == "steps")
             steps();
         else if (part == "worst")
-            worst();
+            worst(3);
+        else if (part == "worst1")
+            worst(1);
         else
             return std::fprintf(stderr, "unknown part %s\n", part.c_str()), 2;
     }

@@ -3,7 +3,8 @@
 // so one pattern can exhaust the stack. Two things spend the StepBudget of a
 // call, which its counting iterators carry: the facility's matcher, one step
 // for every state it visits (and, for a lookahead, one per state of the
-// sub-search it sets up), through a hook (regex/facility_hooks.h), and
+// sub-search it sets up; for a wide bracket expression, more by the ranges and
+// classes it tests), through a hook (regex/facility_hooks.h), and
 // counting_iterator, one step whenever the facility compares a position or
 // copies one. States bound the paths that touch no text, such as empty
 // alternatives ending at a back-reference to a group that never matched;
