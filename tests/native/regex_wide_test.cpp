@@ -301,7 +301,7 @@ TEST_F(WideTwins, AnAnswerLargerThanASheetIsAFailureThatNamesItsExtent)
     OPER12 none = missing();
     const auto call = [&](const char* what, auto answer, const char* shown, const char* alert) {
         fake::reset();
-        set_level(LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
+        set_level(lumo::LUMO_ALERT_ERROR | lumo::LUMO_ALERT_WARNING);
         EXPECT_EQ(taken(answer()), shown) << what;
         ASSERT_EQ(boxes().size(), 1u) << what;
         EXPECT_EQ(boxes()[0].text, alert) << what;
