@@ -1,6 +1,6 @@
-// The error alert. Which alerts are shown is the alert level's business
-// (lumo/alert_level.h); this header stays free of the registry layer so that
-// Windows code can include it.
+// The error and warning alerts. Which alerts are shown is the alert level's
+// business (lumo/alert_level.h); this header stays free of the registry layer
+// so that Windows code can include it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,10 @@ inline constexpr std::uint32_t LUMO_ALERT_INFO = 4;
 // force is). Cancel clears the Error bit. Answers 0 when nothing was shown,
 // otherwise the box's answer (IDOK 1, IDCANCEL 2).
 int lumo_alert_error(const char* text, bool force = false);
+
+// Shows text in an OK box with a warning icon when the level's Warning bit is
+// set. Answers 0 when nothing was shown, otherwise the box's answer (IDOK 1).
+int lumo_alert_warning(const char* text);
 
 // Runs a macro command's steps and answers what they answer. A failure is
 // shown with the error alert (so the alert level decides whether it is seen)

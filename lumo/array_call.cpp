@@ -92,6 +92,19 @@ XLOPER12* laid_out(const Answers& answers, std::size_t rows, std::size_t columns
 
 void report_failure() noexcept
 {
+    try {
+        throw;
+    }
+    catch (const call_stopped&) {
+        try {
+            lumo_alert_warning(stopped_text(1, 1).c_str());
+        }
+        catch (...) {
+        }
+        return;
+    }
+    catch (...) {
+    }
     if (const char* text = failure_text()) {
         try {
             lumo_alert_error(text);
@@ -133,6 +146,139 @@ std::string Failures::alert() const
     if (count_ <= 1)
         return first_;
     return first_ + "\n\n" + std::to_string(count_) + " cells of this call failed.";
+}
+
+void Failures::forget(std::size_t count) noexcept
+{
+    std::lock_guard lock(lock_);
+    count_ -= std::min(count, count_);
+}
+
+CellRun::CellRun(std::size_t cells, KeyOf key_of)
+        : cells_(cells), key_of_(std::move(key_of)), call_(Interruption::current()),
+          outcomes_(key_of_ ? new std::atomic<unsigned char>[cells]() : nullptr)
+{
+}
+
+bool CellRun::stopped() const
+{
+    return call_ && call_->stopped();
+}
+
+bool CellRun::hopeless(std::size_t k) noexcept
+{
+    if (!any_hopeless_.load(std::memory_order_relaxed))
+        return false;
+    try {
+        const std::string key = key_of_(k);
+        std::lock_guard lock(lock_);
+        const auto from = hopeless_from_.find(key);
+        if (from == hopeless_from_.end() || from->second >= k)
+            return false;
+    }
+    catch (...) {
+        return false;
+    }
+    outcomes_[k].store(untried, std::memory_order_relaxed);
+    not_tried_.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+// Whoever finishes a cell once any has given up takes the scan on as far as the cells are known, unless another
+// thread is at it.
+void CellRun::done(std::size_t k, Outcome outcome) noexcept
+{
+    if (!outcomes_)
+        return;
+    outcomes_[k].store(outcome, std::memory_order_relaxed);
+    if (!tracking_.load(std::memory_order_relaxed))
+        return;
+    std::unique_lock lock(lock_, std::try_to_lock);
+    if (lock.owns_lock())
+        scan();
+}
+
+CellRun::Outcome CellRun::failure(std::size_t, bool gave_up) noexcept
+{
+    try {
+        throw;
+    }
+    catch (const call_stopped&) {
+        not_calculated_.fetch_add(1, std::memory_order_relaxed);
+        return untried;
+    }
+    catch (...) {
+    }
+    failures_.note();
+    if (!gave_up || !outcomes_)
+        return failed;
+    tracking_.store(true, std::memory_order_relaxed);
+    return CellRun::gave_up;
+}
+
+void CellRun::left(std::size_t k) noexcept
+{
+    not_calculated_.fetch_add(1, std::memory_order_relaxed);
+    if (outcomes_)
+        outcomes_[k].store(untried, std::memory_order_relaxed);
+}
+
+// The cells known, in cell order: the cells of each key given up in a row, a key hopeless from the cell where they
+// reach gave_up_in_a_row, and the cells of a hopeless key tried after that, whose answers are overturned. Keys are
+// looked up only once some cell gave up. The lock is held.
+void CellRun::scan()
+{
+    try {
+        for (; scanned_ < cells_; ++scanned_) {
+            const auto outcome = outcomes_[scanned_].load(std::memory_order_relaxed);
+            if (outcome == running)
+                return;
+            if (outcome == untried || (outcome != gave_up && in_a_row_.empty() && hopeless_from_.empty()))
+                continue;
+            const std::string key = key_of_(scanned_);
+            if (hopeless_from_.count(key)) {
+                overturned_.push_back(scanned_);
+                overturned_failures_ += outcome == answered ? 0 : 1;
+            }
+            else if (outcome != gave_up) {
+                in_a_row_.erase(key);
+            }
+            else if (++in_a_row_[key] == gave_up_in_a_row) {
+                in_a_row_.erase(key);
+                hopeless_from_.emplace(key, scanned_);
+                any_hopeless_.store(true, std::memory_order_relaxed);
+            }
+        }
+    }
+    catch (...) {
+        // No memory to follow the keys: the cells are tried as without the bound.
+    }
+}
+
+const std::vector<std::size_t>& CellRun::overturned()
+{
+    std::lock_guard lock(lock_);
+    if (tracking_.load(std::memory_order_relaxed)) {
+        scan();
+        failures_.forget(overturned_failures_);
+        not_tried_.fetch_add(overturned_.size(), std::memory_order_relaxed);
+        tracking_.store(false, std::memory_order_relaxed);
+    }
+    return overturned_;
+}
+
+void CellRun::alert() const
+{
+    if (const std::size_t left = not_calculated_.load(std::memory_order_relaxed)) {
+        lumo_alert_warning(stopped_text(left, cells_).c_str());
+        return;
+    }
+    std::string text = failures_.alert();
+    if (const std::size_t untried = not_tried_.load(std::memory_order_relaxed))
+        text += "\n\n" + with_thousands(untried) + " cells were not tried, since " + std::to_string(gave_up_in_a_row) +
+                " cells like them had given up in a row.";
+    if (!text.empty())
+        lumo_alert_error(text.c_str());
 }
 
 std::size_t sharing_threads(std::size_t count)

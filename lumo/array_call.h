@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -31,6 +33,7 @@
 #include "lumo/alert.h"
 #include "lumo/arguments.h"
 #include "lumo/broadcast.h"
+#include "lumo/interruption.h"
 #include "lumo/memory.h"
 #include "lumo/oper.h"
 #include "lumo/returned.h"
@@ -55,6 +58,8 @@ class Failures {
 public:
     // Notes the failure being handled.
     void note() noexcept;
+    // Forgets count failures noted, of cells whose answers were replaced.
+    void forget(std::size_t count) noexcept;
 
     // The text of the call's alert: the first failure's, and how many cells
     // failed when more than one did; empty when none did.
@@ -84,13 +89,19 @@ WorkerPool& cell_workers();
 // Runs cell(worker, k) once for every k below count on up to threads
 // threads, the caller among them, worker being the index of the thread that
 // runs it: the caller's 0, each other's one of its own below threads, so that
-// each may keep what it makes in a slot of its own. cell must not throw.
+// each may keep what it makes in a slot of its own. cell must not throw. The
+// workers work for the current call (lumo/interruption.h), whose caller
+// polls for Esc every chunk of cells and while it waits for them.
 template <class Cell>
 void for_each_cell(std::size_t count, std::size_t threads, Cell cell)
 {
+    Interruption* call = Interruption::current();
     std::atomic<std::size_t> next{0};
     auto work = [&](std::size_t worker) {
+        Interruption::On on(call);
         for (std::size_t first; (first = next.fetch_add(cells_taken)) < count;) {
+            if (call)
+                call->stopping();
             for (std::size_t k = first; k < std::min(count, first + cells_taken); ++k)
                 cell(worker, k);
         }
@@ -98,8 +109,86 @@ void for_each_cell(std::size_t count, std::size_t threads, Cell cell)
     if (threads <= 1)
         work(0);
     else
-        cell_workers().share(threads - 1, work);
+        cell_workers().share(threads - 1, work, call ? call->waiting() : WorkerPool::Waiting{});
 }
+
+// A call's cells that may give up (a cell that runs out of time, say): key(elements...) names what a cell's work
+// depends on, and gave_up(), called while a cell's failure is handled, tells whether the cell gave up. Once the
+// cells of one key have given up gave_up_in_a_row times in a row, in cell order, the call's later cells of that
+// key answer the failure value without being tried, so that a call over many such cells stays short.
+template <class Cell, class Key, class GaveUp>
+struct GivingUpCell {
+    Cell cell;
+    Key key;
+    GaveUp gave_up;
+
+    template <class... Elements>
+    OPER12 operator()(const Elements&... elements) const
+    {
+        return cell(elements...);
+    }
+};
+
+template <class Cell, class Key, class GaveUp>
+GivingUpCell(Cell, Key, GaveUp) -> GivingUpCell<Cell, Key, GaveUp>;
+
+inline constexpr std::size_t gave_up_in_a_row = 16;
+
+template <class Cell>
+inline constexpr bool gives_up = false;
+template <class Cell, class Key, class GaveUp>
+inline constexpr bool gives_up<GivingUpCell<Cell, Key, GaveUp>> = true;
+
+// What became of the cells of one call, the failures among them, the cells that Esc left and those not tried
+// because cells of their key kept giving up. Whether a cell is tried depends only on the outcomes of the cells
+// before it, never on which thread finished first: a cell may be tried while the cells before it are still
+// running, but once they are all known and say it should not have been, its answer is replaced by the failure
+// value at the end of the call.
+class CellRun {
+public:
+    enum Outcome : unsigned char { running, answered, failed, gave_up, untried };
+    using KeyOf = std::function<std::string(std::size_t)>;
+
+    // For a call over cells; key_of(k) is cell k's key, none for cells that never give up.
+    CellRun(std::size_t cells, KeyOf key_of);
+
+    // Whether the call is to stop (the stop flag, read without asking).
+    bool stopped() const;
+    // Whether cell k is not to be tried: cells of its key before it kept giving up.
+    bool hopeless(std::size_t k) noexcept;
+    // Notes cell k's outcome.
+    void done(std::size_t k, Outcome outcome) noexcept;
+    // The outcome of cell k whose failure is being handled: noted among the call's failures, or a cell that Esc
+    // stopped.
+    Outcome failure(std::size_t k, bool gave_up) noexcept;
+    // Notes a cell that Esc left untried.
+    void left(std::size_t k) noexcept;
+
+    // Once every cell is done: the cells tried whose answer is to be the failure value after all.
+    const std::vector<std::size_t>& overturned();
+
+    // Shows the call's one alert, if any: the warning when Esc stopped it, else its failures.
+    void alert() const;
+
+private:
+    void scan();
+
+    std::size_t cells_;
+    KeyOf key_of_;
+    Interruption* call_;
+    std::unique_ptr<std::atomic<unsigned char>[]> outcomes_;
+    Failures failures_;
+    std::atomic<std::size_t> not_calculated_{0};
+    std::atomic<std::size_t> not_tried_{0};
+    std::atomic<bool> tracking_{false};
+    std::atomic<bool> any_hopeless_{false};
+    std::mutex lock_;
+    std::size_t scanned_ = 0;
+    std::map<std::string, std::size_t> in_a_row_;
+    std::map<std::string, std::size_t> hopeless_from_;
+    std::vector<std::size_t> overturned_;
+    std::size_t overturned_failures_ = 0;
+};
 
 // Gives store() what body() answers. When either fails: the error an
 // argument answers, or, after note() of the failure, the function's failure
@@ -247,27 +336,63 @@ private:
     std::vector<Kept> kept_;
 };
 
+// The key of cell k of a call over arrays of the extent, for a cell that may give up; none for a cell outside an
+// argument, which is never tried.
+template <class Cell, class... Values>
+CellRun::KeyOf key_of(const Cell& cell, const Extent& extent, const Values*... values)
+{
+    if constexpr (gives_up<Cell>) {
+        return [&cell, extent, values...](std::size_t k) {
+            const auto elements = std::make_tuple(element(*values, k / extent.columns, k % extent.columns)...);
+            return std::apply(
+                [&](const auto*... e) { return ((e == nullptr) || ...) ? std::string() : cell.key(*e...); }, elements);
+        };
+    }
+    else {
+        return nullptr;
+    }
+}
+
 // Every cell of a call over arrays of the extent, its answer given to
 // answers by the worker that makes it: cell's over the cell's elements,
-// #N/A in a cell outside an argument. One alert for the call's failures.
+// #N/A in a cell outside an argument. Once Esc stops the call, the cells not
+// answered yet answer the failure value. One alert for the call.
 template <class Destination, class Cell, class Failure, class... Values>
 void over_cells(Destination& answers, const Extent& extent, Cell cell, Failure failure, const Values*... values)
 {
-    Failures failures;
+    CellRun run(extent.cells(), key_of(cell, extent, values...));
+    auto fail = [&](std::size_t worker, std::size_t k) {
+        answered([&](const OPER12& answer) { answers.store(worker, k, answer); }, failure, failure, [] {},
+                 [&] { answers.store_no_room(k); });
+    };
     for_each_cell(extent.cells(), answers.threads(), [&](std::size_t worker, std::size_t k) {
         const auto elements = std::make_tuple(element(*values, k / extent.columns, k % extent.columns)...);
+        if (run.stopped()) {
+            run.left(k);
+            return fail(worker, k);
+        }
+        const bool outside = std::apply([](const auto*... e) { return ((e == nullptr) || ...); }, elements);
+        if (!outside && run.hopeless(k))
+            return fail(worker, k);
+        CellRun::Outcome outcome = outside ? CellRun::untried : CellRun::answered;
         answered([&](const OPER12& answer) { answers.store(worker, k, answer); },
                  [&] {
-                     return std::apply(
-                         [&](const auto*... e) {
-                             return ((e == nullptr) || ...) ? OPER12(xlerr{xlerrNA}) : cell(*e...);
-                         },
-                         elements);
+                     return outside ? OPER12(xlerr{xlerrNA})
+                                    : std::apply([&](const auto*... e) { return cell(*e...); }, elements);
                  },
-                 failure, [&] { failures.note(); }, [&] { answers.store_no_room(k); });
+                 failure,
+                 [&] {
+                     if constexpr (gives_up<Cell>)
+                         outcome = run.failure(k, cell.gave_up());
+                     else
+                         outcome = run.failure(k, false);
+                 },
+                 [&] { answers.store_no_room(k); });
+        run.done(k, outcome);
     });
-    if (const std::string alert = failures.alert(); !alert.empty())
-        lumo_alert_error(alert.c_str());
+    for (std::size_t k : run.overturned())
+        fail(0, k);
+    run.alert();
 }
 
 // The answers over arrays of the extent placed in a result of rows x
@@ -318,9 +443,11 @@ XLOPER12* handed_over_in_rows(Cell cell, Failure failure, const Values*... value
 // A wide function's answer handed to Excel: what answer() hands over; when
 // it fails, the error an argument answers or, alerted, the failure value
 // (#NUM! when there is not memory enough even for that). Nothing escapes.
+// Esc may interrupt it.
 template <class Answer, class Failure>
 XLOPER12* wide_answer(Answer answer, Failure failure) noexcept
 {
+    Interruption call;
     try {
         try {
             return answer();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lumo/interruption.h"
 #include "lumo/oper.h"
 #include "lumo/utility/worker_pool.h"
 #include "regex/operations.h"
@@ -46,7 +47,7 @@ inline lumo::WorkerPool& matching_stacks()
 template <class Step>
 auto on_large_stack(Step& step)
 {
-    return matching_stacks().run([&] {
+    return lumo::run_for_call(matching_stacks(), [&] {
         Bounded walk(StepBudget::default_steps, large_stack_depth);
         return step(walk);
     });

@@ -20,6 +20,7 @@
 #include "lumo/args.h"
 #include "lumo/array_call.h"
 #include "lumo/ensure.h"
+#include "lumo/interruption.h"
 #include "lumo/register.h"
 #include "regex/documentation.h"
 #include "regex/flags.h"
@@ -111,6 +112,7 @@ AddIn regex_topic(Args<XLOPER>("Regex").Documentation(regex::overview_text().c_s
 
 extern "C" std::int16_t LUMO_STDCALL lumo_regex_match(const char* subject, const char* pattern, std::int32_t flags)
 {
+    lumo::Interruption call;
     try {
         return regex::match<char>(subject, pattern, flags, Stack::caller);
     }
@@ -123,8 +125,9 @@ extern "C" std::int16_t LUMO_STDCALL lumo_regex_match(const char* subject, const
 extern "C" XLOPER12* LUMO_STDCALL lumo_regex_match12(XLOPER12* subject, XLOPER12* pattern, XLOPER12* flags)
 {
     auto failure = [] { return OPER12(false); };
-    return lumo::wide_answer([&] { return lumo::handed_over(regex::match_cell, failure, subject, pattern, flags); },
-                             failure);
+    return lumo::wide_answer(
+        [&] { return lumo::handed_over(regex::giving_up(regex::match_cell), failure, subject, pattern, flags); },
+        failure);
 }
 
 namespace {
@@ -153,6 +156,7 @@ extern "C" const char* LUMO_STDCALL lumo_regex_replace(const char* subject, cons
                                                        std::int32_t flags)
 {
     static std::string result;
+    lumo::Interruption call;
     try {
         regex::replace<char>(result, limits<XLOPERX>::maxchars, subject, pattern, format, flags, Stack::caller);
         ensure(result.size() <= limits<XLOPERX>::maxchars);
@@ -169,7 +173,10 @@ extern "C" XLOPER12* LUMO_STDCALL lumo_regex_replace12(XLOPER12* subject, XLOPER
 {
     auto failure = [] { return OPER12(u""); };
     return lumo::wide_answer(
-        [&] { return lumo::handed_over(regex::replace_cell, failure, subject, pattern, format, flags); }, failure);
+        [&] {
+            return lumo::handed_over(regex::giving_up(regex::replace_cell), failure, subject, pattern, format, flags);
+        },
+        failure);
 }
 
 namespace {
@@ -198,6 +205,7 @@ AddIn12 regex_replace12(regex_replace_description<XLOPER12>());
 extern "C" OPER* LUMO_STDCALL lumo_regex_search(const char* subject, const char* pattern, std::int32_t flags)
 {
     static OPER result;
+    lumo::Interruption call;
     try {
         result = regex::search<XLOPER, char>(subject, pattern, flags, Stack::caller);
     }

@@ -2,7 +2,15 @@
 
 #include <string>
 
+#include "lumo/interruption.h"
+
 namespace regex {
+
+void StepBudget::poll()
+{
+    checks_before_poll_ = poll_checks;
+    lumo::Interruption::check_current();
+}
 
 void StepBudget::out_of_steps() const
 {

@@ -91,13 +91,20 @@ private:
         return reinterpret_cast<std::intptr_t>(__builtin_frame_address(0));
     }
 
-    void check() const
+    void check()
     {
         if (left_ <= 0)
             out_of_steps();
         if (base_ - stack_position() > depth_)
             out_of_stack();
+        if (--checks_before_poll_ == 0)
+            poll();
     }
+
+    // Every this many checks, some 4,096 steps or a few microseconds, the budget asks whether its call is to stop
+    // (Esc): often enough to stop within a poll period, seldom enough to cost nothing.
+    static constexpr int poll_checks = 256;
+    void poll();
 
     [[noreturn]] void out_of_steps() const;
     [[noreturn]] void out_of_stack() const;
@@ -106,6 +113,7 @@ private:
     std::int64_t left_;
     std::ptrdiff_t depth_;
     std::intptr_t base_;
+    int checks_before_poll_ = poll_checks;
 };
 
 // A random-access iterator over the characters of a subject that spends a step

@@ -8,16 +8,18 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
-#include "lumo/array_call.h"
 #include "lumo/arguments.h"
+#include "lumo/array_call.h"
 #include "lumo/broadcast.h"
 #include "lumo/oper.h"
 #include "lumo/returned.h"
 #include "regex/engine_texts.h"
 #include "regex/flags.h"
 #include "regex/functions.h"
+#include "regex/step_budget.h"
 
 namespace regex {
 
@@ -73,6 +75,51 @@ inline OPER12 search_cell(const XLOPER12& subject, const XLOPER12& pattern, cons
     });
 }
 
+// What cells of one pattern under one set of flags have in common: they give
+// up alike. The pattern's characters and the flags' value, as the cell holds
+// them.
+inline std::string pattern_key(const XLOPER12& pattern, const XLOPER12& flags)
+{
+    std::string key(1, static_cast<char>(pattern.xltype & 0xff));
+    if (pattern.xltype == xltypeStr)
+        key.append(reinterpret_cast<const char*>(pattern.val.str + 1), pattern.val.str[0] * sizeof(XCHAR));
+    std::int32_t bits = -1;
+    try {
+        bits = lumo::integer_argument(flags);
+    }
+    catch (const lumo::error_answer&) {
+    }
+    key.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+    return key;
+}
+
+// Whether the failure being handled is a cell giving up, out of steps or of
+// stack.
+inline bool gave_up() noexcept
+{
+    try {
+        throw;
+    }
+    catch (const budget_exhausted&) {
+        return true;
+    }
+    catch (...) {
+        return false;
+    }
+}
+
+// A wide twin's cell over subject, pattern, the rest and the flags last, whose
+// cells of one pattern and flags that keep giving up stop being tried.
+template <class Cell>
+auto giving_up(Cell cell)
+{
+    return lumo::GivingUpCell{cell,
+                              [](const XLOPER12&, const XLOPER12& pattern, const auto&... rest) {
+                                  return pattern_key(pattern, std::get<sizeof...(rest) - 1>(std::tie(rest...)));
+                              },
+                              gave_up};
+}
+
 // Whether any of the flags asks for every match, which a search over many
 // cells cannot answer: one result a cell cannot hold many matches.
 inline bool asks_every_match(const XLOPER12& flags)
@@ -113,10 +160,11 @@ XLOPER12* searched(const XLOPER12* subject, const XLOPER12* pattern, const XLOPE
     if (asks_every_match(*flags) && lumo::broadcast(subject, pattern, flags).cells() > 1)
         return lumo::returned(OPER12(lumo::xlerr{xlerrValue}));
     if (!lumo::any_array(subject, pattern, flags))
-        return lumo::handed_over(search_cell, failure, subject, pattern, flags);
+        return lumo::handed_over(giving_up(search_cell), failure, subject, pattern, flags);
     if (lumo::broadcast(subject, pattern, flags).cells() > 1 && pattern->xltype != xltypeMulti)
-        return lumo::handed_over_in_rows_of(row_width(*pattern), search_cell, failure, subject, pattern, flags);
-    return lumo::handed_over_in_rows(search_cell, failure, subject, pattern, flags);
+        return lumo::handed_over_in_rows_of(row_width(*pattern), giving_up(search_cell), failure, subject, pattern,
+                                            flags);
+    return lumo::handed_over_in_rows(giving_up(search_cell), failure, subject, pattern, flags);
 }
 
 }  // namespace regex

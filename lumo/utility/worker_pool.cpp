@@ -20,7 +20,7 @@ std::size_t WorkerPool::workers() const
     return workers_;
 }
 
-void WorkerPool::share(std::size_t helpers, void (*procedure)(void*, std::size_t), void* argument)
+void WorkerPool::share(std::size_t helpers, void (*procedure)(void*, std::size_t), void* argument, Waiting waiting)
 {
     std::unique_ptr<Job[]> jobs(new Job[helpers]);
     std::size_t started = 0;
@@ -41,14 +41,28 @@ void WorkerPool::share(std::size_t helpers, void (*procedure)(void*, std::size_t
     procedure(argument, 0);
     std::unique_lock lock(lock_);
     for (std::size_t j = 0; j < started; ++j)
-        jobs[j].finished.wait(lock, [&] { return jobs[j].done; });
+        wait(lock, jobs[j], waiting);
 }
 
-void WorkerPool::hand_over(Job& job)
+void WorkerPool::hand_over(Job& job, Waiting waiting)
 {
     std::unique_lock lock(lock_);
     begin(job);
-    job.finished.wait(lock, [&] { return job.done; });
+    wait(lock, job, waiting);
+}
+
+// The tick runs without the lock, so that it may take its time.
+void WorkerPool::wait(std::unique_lock<SharedMutex>& lock, Job& job, Waiting waiting)
+{
+    if (!waiting.tick) {
+        job.finished.wait(lock, [&] { return job.done; });
+        return;
+    }
+    while (!job.finished.wait_for(lock, waiting.period, [&] { return job.done; })) {
+        lock.unlock();
+        waiting.tick(waiting.argument);
+        lock.lock();
+    }
 }
 
 // Gives the job to an idle worker, or to a new one; the lock is held.

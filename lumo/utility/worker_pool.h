@@ -41,10 +41,18 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
+    // What a caller does while it waits for its workers: tick(argument) once
+    // a period, for a caller that must stay responsive. Nothing by default.
+    struct Waiting {
+        void (*tick)(void*) = nullptr;
+        void* argument = nullptr;
+        std::chrono::milliseconds period{0};
+    };
+
     // Answers what work answers, run on a worker; what it throws is thrown
     // again here, on the caller's thread.
     template <class Work>
-    std::invoke_result_t<Work&> run(Work work)
+    std::invoke_result_t<Work&> run(Work work, Waiting waiting = {})
     {
         using Result = std::invoke_result_t<Work&>;
         struct Outcome {
@@ -62,7 +70,7 @@ public:
                     }
                 },
                 &outcome};
-        hand_over(job);
+        hand_over(job, waiting);
         if (outcome.failure)
             std::rethrow_exception(outcome.failure);
         return std::move(*outcome.result);
@@ -75,9 +83,10 @@ public:
     // caller may keep what each index makes in a slot of its own. work must
     // not throw.
     template <class Work>
-    void share(std::size_t helpers, Work& work)
+    void share(std::size_t helpers, Work& work, Waiting waiting = {})
     {
-        share(helpers, [](void* w, std::size_t index) { (*static_cast<Work*>(w))(index); }, &work);
+        share(
+            helpers, [](void* w, std::size_t index) { (*static_cast<Work*>(w))(index); }, &work, waiting);
     }
 
     // Workers alive, busy or idle.
@@ -99,8 +108,9 @@ private:
         ConditionVariable wake{};
     };
 
-    void share(std::size_t helpers, void (*procedure)(void*, std::size_t), void* argument);
-    void hand_over(Job& job);
+    void share(std::size_t helpers, void (*procedure)(void*, std::size_t), void* argument, Waiting waiting);
+    void hand_over(Job& job, Waiting waiting);
+    static void wait(std::unique_lock<SharedMutex>& lock, Job& job, Waiting waiting);
     void begin(Job& job);
     static void work(void* worker);
     void serve(Worker& worker);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <set>
 
@@ -78,8 +79,11 @@ int outstanding()
 
 namespace lumo::platform {
 
+// Calculation threads call back at once (a call polling for Esc, say), as Excel lets them.
 int excel4v(int xlfn, XLOPER* result, int count, XLOPER** opers)
 {
+    static std::recursive_mutex lock;
+    std::lock_guard hold(lock);
     fake::Call call{xlfn, {}};
     for (int i = 0; i < count; ++i)
         call.args.emplace_back(*opers[i]);

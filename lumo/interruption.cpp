@@ -1,0 +1,94 @@
+#include "lumo/interruption.h"
+
+#include "lumo/traits.h"
+
+namespace lumo {
+
+namespace {
+
+thread_local Interruption* current_call = nullptr;
+
+}  // namespace
+
+namespace {
+
+template <class X>
+bool break_pending_in() noexcept
+{
+    X result;
+    result.xltype = xltypeNil;
+    return traits<X>::Excel(xlAbort, &result, {}) == xlretSuccess && result.xltype == xltypeBool && result.val.xbool;
+}
+
+}  // namespace
+
+// The wide callback where there is one, since a calculation thread calls Excel through it.
+bool excel_break_pending() noexcept
+{
+    return has_wide_callback() ? break_pending_in<XLOPER12>() : break_pending_in<XLOPER>();
+}
+
+Interruption::Interruption(bool (*break_pending)()) noexcept
+        : break_pending_(break_pending), caller_(std::this_thread::get_id()),
+          next_poll_(std::chrono::steady_clock::now() + poll_period), saved_(std::exchange(current_call, this))
+{
+}
+
+Interruption::~Interruption()
+{
+    current_call = saved_;
+}
+
+Interruption* Interruption::current() noexcept
+{
+    return current_call;
+}
+
+bool Interruption::stopping() noexcept
+{
+    if (stopped())
+        return true;
+    if (std::this_thread::get_id() != caller_)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_poll_)
+        return false;
+    next_poll_ = now + poll_period;
+    if (break_pending_())
+        stop();
+    return stopped();
+}
+
+void Interruption::check_current()
+{
+    if (current_call && current_call->stopping())
+        throw call_stopped();
+}
+
+Interruption::On::On(Interruption* call) noexcept : saved_(std::exchange(current_call, call)) {}
+
+Interruption::On::~On()
+{
+    current_call = saved_;
+}
+
+WorkerPool::Waiting Interruption::waiting() noexcept
+{
+    return {[](void* call) { static_cast<Interruption*>(call)->stopping(); }, this, poll_period};
+}
+
+std::string with_thousands(std::size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (std::size_t k = digits.size(); k > 3; k -= 3)
+        digits.insert(k - 3, ",");
+    return digits;
+}
+
+std::string stopped_text(std::size_t not_calculated, std::size_t cells)
+{
+    return "Esc stopped this call: " + with_thousands(not_calculated) + " of " + with_thousands(cells) +
+           " cells were not calculated.";
+}
+
+}  // namespace lumo
