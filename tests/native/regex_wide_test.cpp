@@ -356,3 +356,31 @@ TEST_F(WideTwins, EveryMatchIsForOneSubject)
 }
 
 }  // namespace
+
+namespace {
+
+// A cell that spends nearly its whole budget and answers is no cell giving up: the pattern's cells that ran out
+// before it count again from none after it, so the cell after fifteen of them and one more still answers.
+TEST_F(WideTwins, ACellJustUnderItsBudgetAnswersAmongCellsThatGiveUp)
+{
+    const OPER12 pattern(u"(?:a+)+b|a*");
+    std::u16string under;
+    for (std::u16string subject = u"aaaaaaaaaa"; search(OPER12(subject.c_str()), pattern) != "#N/A"; subject += u'a')
+        under = subject;
+    const std::u16string over = under + u'a';
+    fake::platform().boxes.clear();
+    std::vector<std::u16string> texts(15, over);
+    texts.insert(texts.end(), {under, over, under});
+    OPER12 subjects(texts.size(), 1);
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        subjects[k] = texts[k].c_str();
+    const std::string answered = "'" + std::string(under.begin(), under.end()) + "'";
+    std::string expected = "{";
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        expected += (k ? ";" : "") + (texts[k] == under ? answered : std::string("#N/A"));
+    EXPECT_EQ(search(subjects, pattern), expected + "}");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text.find("not tried"), std::string::npos) << boxes()[0].text;
+}
+
+}  // namespace
