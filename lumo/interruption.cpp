@@ -79,10 +79,14 @@ WorkerPool::Waiting Interruption::waiting() noexcept
 
 std::string with_thousands(std::size_t count)
 {
-    std::string digits = std::to_string(count);
-    for (std::size_t k = digits.size(); k > 3; k -= 3)
-        digits.insert(k - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(count);
+    std::string text;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0)
+            text += ',';
+        text += digits[k];
+    }
+    return text;
 }
 
 std::string stopped_text(std::size_t not_calculated, std::size_t cells)

@@ -1,0 +1,109 @@
+// Esc through the real regex.xll in the stand-in: during a call over many
+// cells, during single cells on the add-in's large-stack workers in a
+// threaded recalculation, and during one long cell on the calling thread,
+// the call returns within a tenth of a second of the press, no callback
+// comes from a thread Excel did not create, the break stays pending, and the
+// warning counts the cells not calculated.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/control.h"
+#include "lumo/interruption.h"
+#include "support/host_testing.h"
+#include "support/wide_callback.h"
+
+namespace {
+
+using host_testing::TemporaryFile;
+
+std::string lines(std::size_t count, const std::string& line)
+{
+    std::string text;
+    for (std::size_t k = 0; k < count; ++k)
+        text += line + "\n";
+    return text;
+}
+
+class EscInRegex : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        xlhost::reset();
+        xlhost::set_default_message_box_answer(1);
+        host_testing::store_alert_level(3);
+        addin_ = std::make_unique<xlhost::LoadedAddIn>("regex.xll");
+        ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    }
+    void TearDown() override
+    {
+        addin_.reset();
+        EXPECT_EQ(xlhost::foreign_callbacks(), 0) << "the add-in's own threads never call Excel";
+        EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{});
+    }
+
+    // The call was stopped promptly, the break is still pending, and each call running at the press (one on
+    // each calculation thread at most) shows one warning that says what Esc left.
+    static void expect_stopped(const std::string& warning_start, std::size_t threads = 1)
+    {
+        const xlhost::EscapeReport report = xlhost::escape_report();
+        EXPECT_TRUE(report.pressed);
+        EXPECT_TRUE(report.pending) << "the break stays pending for the rest of the recalculation";
+        ASSERT_TRUE(report.time_to_return);
+        EXPECT_LT(*report.time_to_return, 0.1);
+        const std::vector<xlhost::Box> boxes = xlhost::message_boxes();
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_LE(boxes.size(), threads);
+        for (const xlhost::Box& box : boxes) {
+            EXPECT_EQ(box.caption, "Warning");
+            EXPECT_EQ(box.style, 0x30u);
+            EXPECT_EQ(box.text.rfind(warning_start, 0), 0u) << box.text;
+            EXPECT_NE(box.text.find(" cells were not calculated."), std::string::npos) << box.text;
+        }
+        for (const xlhost::Call& poll : xlhost::calls(xlAbort))
+            EXPECT_TRUE(poll.args12.empty() && poll.args.empty()) << "xlAbort without an argument never clears";
+    }
+
+    std::unique_ptr<xlhost::LoadedAddIn> addin_;
+};
+
+// Fifteen a's take the pattern a few milliseconds and answer: 5,000 of them would take many seconds.
+TEST_F(EscInRegex, AnArrayCallStopsAtThePressWithItsAnsweredCells)
+{
+    TemporaryFile column(lines(5000, std::string(15, 'a')));
+    xlhost::press_escape_at_poll(3);
+    const xlhost::BatchRun run = xlhost::batch_run("REGEX.MATCH(A:A, \"(?:a+)+b|a*\")", column.path, 1);
+    expect_stopped("Esc stopped this call: ");
+    ASSERT_EQ(xlhost::message_boxes().size(), 1u);
+    const std::string text = xlhost::message_boxes()[0].text;
+    EXPECT_NE(text.find(" of 5,000 cells"), std::string::npos) << text;
+    std::size_t answered = 0;
+    for (std::size_t at = 0; (at = run.output.find("TRUE", at)) != std::string::npos; at += 4)
+        ++answered;
+    EXPECT_GT(answered, 0u) << "cells answered before the press keep their answers";
+    EXPECT_EQ(text, "Esc stopped this call: " + lumo::with_thousands(5000 - answered) +
+                        " of 5,000 cells were not calculated.");
+}
+
+// Subjects past 768 characters match on a large-stack worker while the calculation thread waits and polls; a
+// search of 1,400 a's for "a*c" tries every start to the end, some 40 ms within its budget.
+TEST_F(EscInRegex, ThreadedSingleCellsOnLargeStacksStopAtThePress)
+{
+    TemporaryFile subjects(lines(40, std::string(1400, 'a')));
+    xlhost::press_escape_at_poll(1);
+    const xlhost::BatchRun run = xlhost::batch_run("REGEX.SEARCH(A1, \"a*c\")", subjects.path, 4);
+    expect_stopped("Esc stopped this call: 1 of 1 cells were not calculated.", 4);
+    EXPECT_GT(run.not_calculated, 0) << "the recalculation stopped too";
+}
+
+TEST_F(EscInRegex, ALongCellOnTheCallingThreadStopsAtThePress)
+{
+    xlhost::press_escape_at_poll(1);
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"" + std::string(30, 'a') + "\", \"(?:a+)+b\")"),
+              OPER12(lumo::xlerr{xlerrNA}));
+    expect_stopped("Esc stopped this call: 1 of 1 cells were not calculated.");
+}
+
+}  // namespace
