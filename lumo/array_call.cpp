@@ -198,7 +198,7 @@ void CellRun::done(std::size_t k, Outcome outcome) noexcept
         scan();
 }
 
-CellRun::Outcome CellRun::failure(std::size_t, bool gave_up) noexcept
+CellRun::Outcome CellRun::failure(bool gave_up) noexcept
 {
     try {
         throw;

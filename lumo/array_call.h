@@ -158,9 +158,9 @@ public:
     bool hopeless(std::size_t k) noexcept;
     // Notes cell k's outcome.
     void done(std::size_t k, Outcome outcome) noexcept;
-    // The outcome of cell k whose failure is being handled: noted among the call's failures, or a cell that Esc
+    // The outcome of the cell whose failure is being handled: noted among the call's failures, or a cell that Esc
     // stopped.
-    Outcome failure(std::size_t k, bool gave_up) noexcept;
+    Outcome failure(bool gave_up) noexcept;
     // Notes a cell that Esc left untried.
     void left(std::size_t k) noexcept;
 
@@ -383,9 +383,9 @@ void over_cells(Destination& answers, const Extent& extent, Cell cell, Failure f
                  failure,
                  [&] {
                      if constexpr (gives_up<Cell>)
-                         outcome = run.failure(k, cell.gave_up());
+                         outcome = run.failure(cell.gave_up());
                      else
-                         outcome = run.failure(k, false);
+                         outcome = run.failure(false);
                  },
                  [&] { answers.store_no_room(k); });
         run.done(k, outcome);
