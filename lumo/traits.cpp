@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "lumo/platform.h"
 
@@ -11,11 +12,12 @@ namespace {
 
 // The host executable and its wide callback, found on the first wide call that
 // succeeds. Registration asks for it on Excel's main thread while the add-in
-// opens, before any calculation thread calls the add-in; the thread-safe
-// functions make no calls back into Excel, so no lock.
+// opens, before any calculation thread calls the add-in; but calculation
+// threads poll for Esc through it, and without a host that has the callback
+// each looks again, so what it finds is kept atomically.
 struct WideCallCache {
-    void* module = nullptr;
-    MdCallBack12Proc callback = nullptr;
+    std::atomic<void*> module{nullptr};
+    std::atomic<MdCallBack12Proc> callback{nullptr};
 };
 
 WideCallCache& wide_call_cache()
@@ -29,8 +31,8 @@ MdCallBack12Proc wide_callback()
     WideCallCache& cache = wide_call_cache();
     if (!cache.callback) {
         cache.module = platform::executable_module();
-        if (cache.module)
-            cache.callback = reinterpret_cast<MdCallBack12Proc>(platform::find_procedure(cache.module, "MdCallBack12"));
+        if (void* module = cache.module)
+            cache.callback = reinterpret_cast<MdCallBack12Proc>(platform::find_procedure(module, "MdCallBack12"));
     }
     return cache.callback;
 }

@@ -79,11 +79,20 @@ int outstanding()
 
 namespace lumo::platform {
 
+namespace {
+
 // Calculation threads call back at once (a call polling for Esc, say), as Excel lets them.
-int excel4v(int xlfn, XLOPER* result, int count, XLOPER** opers)
+std::recursive_mutex& callback_lock()
 {
     static std::recursive_mutex lock;
-    std::lock_guard hold(lock);
+    return lock;
+}
+
+}  // namespace
+
+int excel4v(int xlfn, XLOPER* result, int count, XLOPER** opers)
+{
+    std::lock_guard hold(callback_lock());
     fake::Call call{xlfn, {}};
     for (int i = 0; i < count; ++i)
         call.args.emplace_back(*opers[i]);
@@ -112,6 +121,7 @@ void* executable_module()
 
 void* find_procedure(void*, const char* name)
 {
+    std::lock_guard hold(callback_lock());
     ++fake::platform().lookups12;
     if (std::strcmp(name, "MdCallBack12") != 0)
         return nullptr;
