@@ -109,7 +109,7 @@ void for_each_cell(std::size_t count, std::size_t threads, Cell cell)
     if (threads <= 1)
         work(0);
     else
-        cell_workers().share(threads - 1, work, call ? call->waiting() : WorkerPool::Waiting{});
+        cell_workers().share(threads - 1, work, call ? call->waiting() : Waiting{});
 }
 
 // A call's cells that may give up (a cell that runs out of time, say): key(elements...) names what a cell's work

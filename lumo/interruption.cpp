@@ -1,7 +1,5 @@
 #include "lumo/interruption.h"
 
-#include "lumo/traits.h"
-
 namespace lumo {
 
 namespace {
@@ -9,24 +7,6 @@ namespace {
 thread_local Interruption* current_call = nullptr;
 
 }  // namespace
-
-namespace {
-
-template <class X>
-bool break_pending_in() noexcept
-{
-    X result;
-    result.xltype = xltypeNil;
-    return traits<X>::Excel(xlAbort, &result, {}) == xlretSuccess && result.xltype == xltypeBool && result.val.xbool;
-}
-
-}  // namespace
-
-// The wide callback where there is one, since a calculation thread calls Excel through it.
-bool excel_break_pending() noexcept
-{
-    return has_wide_callback() ? break_pending_in<XLOPER12>() : break_pending_in<XLOPER>();
-}
 
 Interruption::Interruption(bool (*break_pending)()) noexcept
         : break_pending_(break_pending), caller_(std::this_thread::get_id()),
@@ -72,7 +52,7 @@ Interruption::On::~On()
     current_call = saved_;
 }
 
-WorkerPool::Waiting Interruption::waiting() noexcept
+Waiting Interruption::waiting() noexcept
 {
     return {[](void* call) { static_cast<Interruption*>(call)->stopping(); }, this, poll_period};
 }

@@ -65,7 +65,7 @@ public:
     };
 
     // What the calling thread does while it waits for its workers: it keeps polling.
-    WorkerPool::Waiting waiting() noexcept;
+    Waiting waiting() noexcept;
 
 private:
     bool (*break_pending_)();
@@ -86,7 +86,7 @@ auto run_for_call(WorkerPool& pool, Work work)
             Interruption::On on(call);
             return work();
         },
-        call ? call->waiting() : WorkerPool::Waiting{});
+        call ? call->waiting() : Waiting{});
 }
 
 // The warning shown when Esc stopped a call with cells not calculated, e.g. "Esc stopped this call: 4,321 of

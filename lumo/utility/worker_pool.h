@@ -30,6 +30,14 @@ namespace lumo {
 // thread could be started.
 void start_thread(std::size_t stack_bytes, void (*entry)(void*), void* argument);
 
+// What a caller does while it waits for its workers: tick(argument) once a
+// period, for a caller that must stay responsive. Nothing by default.
+struct Waiting {
+    void (*tick)(void*) = nullptr;
+    void* argument = nullptr;
+    std::chrono::milliseconds period{0};
+};
+
 class WorkerPool {
 public:
     explicit WorkerPool(std::size_t stack_bytes, std::chrono::milliseconds idle = std::chrono::seconds(3))
@@ -40,14 +48,6 @@ public:
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
-
-    // What a caller does while it waits for its workers: tick(argument) once
-    // a period, for a caller that must stay responsive. Nothing by default.
-    struct Waiting {
-        void (*tick)(void*) = nullptr;
-        void* argument = nullptr;
-        std::chrono::milliseconds period{0};
-    };
 
     // Answers what work answers, run on a worker; what it throws is thrown
     // again here, on the caller's thread.
