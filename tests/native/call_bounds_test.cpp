@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         AlertLevelTest::SetUp();
-        set_level(LUMO_ALERT_ERROR | LUMO_ALERT_WARNING);
+        set_level(lumo::LUMO_ALERT_ERROR | lumo::LUMO_ALERT_WARNING);
     }
 
     // The call over the column on threads threads, shown, with its one alert, if any.
@@ -215,7 +215,7 @@ TEST_F(CallBounds, ASingleCellStoppedIsItsFailureValueWithTheWarning)
     ASSERT_EQ(fake::platform().boxes.size(), 1u);
     EXPECT_EQ(fake::platform().boxes[0].text, "Esc stopped this call: 1 of 1 cells were not calculated.");
     EXPECT_EQ(fake::platform().boxes[0].caption, "Warning");
-    set_level(LUMO_ALERT_ERROR);
+    set_level(lumo::LUMO_ALERT_ERROR);
     taken(lumo::wide_answer(
         []() -> XLOPER12* {
             lumo::Interruption::current()->stop();
