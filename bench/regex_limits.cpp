@@ -281,9 +281,13 @@ std::basic_string<C> engine_text(const std::u16string& text)
     return std::basic_string<C>(text.begin(), text.end());
 }
 
-// Runs the cell as the worksheet function does; answers its outcome.
+// Runs the cell as the worksheet function does; answers its outcome. Kept out
+// of line, and worst() uses no floating point: under Wine x64 the registers
+// that a caller keeps across a call did not always survive a caught exception
+// (an earlier sweep built its narrow patterns wrong and timed its cells as
+// infinite after the first cell that gave up).
 template <class C>
-std::string run(const Cell& cell)
+[[gnu::noinline]] std::string run(const Cell& cell)
 {
     const auto pattern = engine_text<C>(cell.pattern);
     const auto subject = engine_text<C>(cell.subject);
@@ -321,13 +325,11 @@ void worst(int runs)
     struct Worst {
         std::string family;
         std::string what;
-        double ms;
+        long long us;
     };
     std::vector<Worst> worst;
     for (const Cell& cell : sweep()) {
         std::string outcome;
-        // Kept in whole ticks: under Wine x64 a floating-point value held across the cell's caught exception did
-        // not survive it.
         auto least = std::chrono::steady_clock::duration::max();
         for (int r = 0; r < runs; ++r) {
             Cell fresh = cell;
@@ -336,17 +338,18 @@ void worst(int runs)
             outcome = cell.narrow ? run<char>(fresh) : run<wchar_t>(fresh);
             least = std::min(least, std::chrono::steady_clock::now() - start);
         }
-        const double ms = std::chrono::duration<double, std::milli>(least).count();
-        std::printf("%-16s %-50s %-9s %12.1f\n", cell.family.c_str(), cell.what.c_str(), outcome.c_str(), ms);
+        const long long us = std::chrono::duration_cast<std::chrono::microseconds>(least).count();
+        std::printf("%-16s %-50s %-9s %8lld.%lld\n", cell.family.c_str(), cell.what.c_str(), outcome.c_str(),
+                    us / 1000, us / 100 % 10);
         auto same = std::find_if(worst.begin(), worst.end(), [&](const Worst& w) { return w.family == cell.family; });
         if (same == worst.end())
-            worst.push_back({cell.family, cell.what, ms});
-        else if (ms > same->ms)
-            *same = {cell.family, cell.what, ms};
+            worst.push_back({cell.family, cell.what, us});
+        else if (us > same->us)
+            *same = {cell.family, cell.what, us};
     }
     std::printf("\nworst cell of each family\n");
     for (const Worst& w : worst)
-        std::printf("%-16s %-50s %12.1f\n", w.family.c_str(), w.what.c_str(), w.ms);
+        std::printf("%-16s %-50s %8lld.%lld\n", w.family.c_str(), w.what.c_str(), w.us / 1000, w.us / 100 % 10);
 }
 
 }  // namespace
