@@ -139,9 +139,10 @@ void charge_extra_steps(StepBudget&, const std::__detail::_NFA<traits<char>>&, s
 void charge_extra_steps(StepBudget& budget, const std::__detail::_NFA<traits<wchar_t>>& nfa,
                         std::__detail::_StateIdT state)
 {
-    const std::vector<std::uint32_t>& extra = nfa._M_traits.extra_steps;
-    if (!extra.empty() && extra[static_cast<std::size_t>(state)] != 0)
-        budget.spend(extra[static_cast<std::size_t>(state)]);
+    // The table is never filled, so without storage, or holds every state: one load tells an ordinary pattern.
+    const std::uint32_t* extra = nfa._M_traits.extra_steps.data();
+    if (extra && extra[state] != 0)
+        budget.spend(extra[state]);
 }
 
 }  // namespace
