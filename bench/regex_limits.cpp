@@ -252,7 +252,7 @@ std::vector<Cell> sweep()
             alternatives += "|a" + std::to_string(i);
         cells.push_back({"alternation", "(?:a0|...|a499)+b 32,767 a" + icase, units(alternatives + ")+b"),
                          times(u"a1", 16383), flags, Cell::search, true});
-        cells.push_back({"alternation", "(?:a|a|...){1000}b 32,767 a" + icase,
+        cells.push_back({"alternation", "(?:a|a|...x1001)+b 32,767 a" + icase,
                          u"(?:" + times(u"a|", 1000) + u"a)+b", a32k, flags, Cell::search, true});
         cells.push_back({"lookahead", "(?:(?=a*b)a)+ 32,767 a" + icase, u"(?:(?=a*b)a)+", a32k, flags,
                          Cell::search, true});
