@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <locale>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
+#include <utility>
 
+#include "lumo/memory.h"
+#include "lumo/utility/worker_pool.h"
 #include "regex/flags.h"
 #include "regex/pattern_numbers.h"
 
@@ -30,11 +35,16 @@ bool fill_narrow_table()
 
 const bool narrow_table_filled = fill_narrow_table();
 
+// The watch of the calculation threads' caches, begun when one is used.
+void keep_watch() noexcept;
+
 }  // namespace
 
 template <class C>
 typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_view<C> pattern)
 {
+    if (!used_.load(std::memory_order_relaxed))
+        mark_used();
     {
         std::shared_lock lock(mutex_);
         if (const Entry* entry = find(pattern)) {
@@ -45,11 +55,21 @@ typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_v
     compilations_.fetch_add(1, std::memory_order_relaxed);
     check_pattern_numbers(pattern);
     auto fresh = std::make_shared<const BasicRegex<C>>(pattern.begin(), pattern.end(), syntax_);
+    const std::size_t bytes = compiled_bytes(*fresh);
     std::unique_lock lock(mutex_);
     // Another thread may have compiled the same pattern meanwhile.
     if (const Entry* entry = find(pattern))
         return entry->compiled;
-    return insert(pattern, std::move(fresh)).compiled;
+    insert(pattern, fresh, bytes);
+    return fresh;
+}
+
+template <class C>
+void PatternCache<C>::mark_used()
+{
+    used_.store(true, std::memory_order_relaxed);
+    if (watched_)
+        keep_watch();
 }
 
 template <class C>
@@ -57,6 +77,34 @@ std::size_t PatternCache<C>::size() const
 {
     std::shared_lock lock(mutex_);
     return entries_.size();
+}
+
+template <class C>
+std::size_t PatternCache<C>::bytes() const
+{
+    std::shared_lock lock(mutex_);
+    return bytes_;
+}
+
+template <class C>
+bool PatternCache<C>::used() const
+{
+    return used_.load(std::memory_order_relaxed);
+}
+
+// The patterns are given back outside the lock.
+template <class C>
+bool PatternCache<C>::release_if_unused()
+{
+    if (used_.exchange(false, std::memory_order_relaxed))
+        return false;
+    Map released;
+    std::unique_lock lock(mutex_);
+    recent_.store(nullptr, std::memory_order_relaxed);
+    released.swap(entries_);
+    bytes_ = 0;
+    lock.unlock();
+    return true;
 }
 
 template <class C>
@@ -84,23 +132,28 @@ void PatternCache<C>::touch(const Entry& entry) const
         const_cast<Entry&>(entry).used.store(stamp, std::memory_order_relaxed);
 }
 
+// A pattern that holds more than the whole cache is not kept.
 template <class C>
-const typename PatternCache<C>::Entry& PatternCache<C>::insert(std::basic_string_view<C> pattern, Compiled compiled)
+void PatternCache<C>::insert(std::basic_string_view<C> pattern, const Compiled& compiled, std::size_t bytes)
 {
     ++misses_;
-    if (entries_.size() >= capacity_) {
+    if (bytes > byte_capacity_)
+        return;
+    while (!entries_.empty() && (entries_.size() >= capacity_ || bytes_ + bytes > byte_capacity_)) {
         auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
             return a.second.used.load(std::memory_order_relaxed) < b.second.used.load(std::memory_order_relaxed);
         });
         if (recent_.load(std::memory_order_relaxed) == &*oldest)
             recent_.store(nullptr, std::memory_order_relaxed);
+        bytes_ -= oldest->second.bytes;
         entries_.erase(oldest);
     }
     auto [inserted, fresh] = entries_.try_emplace(std::basic_string<C>(pattern));
-    inserted->second.compiled = std::move(compiled);
+    inserted->second.compiled = compiled;
+    inserted->second.bytes = bytes;
     inserted->second.used.store(2 * misses_, std::memory_order_relaxed);
+    bytes_ += bytes;
     recent_.store(&*inserted, std::memory_order_relaxed);
-    return inserted->second;
 }
 
 namespace {
@@ -110,7 +163,7 @@ constexpr std::size_t cache_count = 32;
 
 std::atomic<std::size_t> threads_seen{0};
 
-// Looked up once per call. Trivially destructible, so nothing of it runs
+// Looked up once per thread. Trivially destructible, so nothing of it runs
 // when a thread ends.
 std::size_t thread_cache()
 {
@@ -125,20 +178,129 @@ std::size_t thread_cache()
 // down the threads whose caches lie next to it.
 template <class C>
 struct alignas(64) SyntaxCaches {
-    PatternCache<C> by_syntax[4] = {
-        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(0)),
-        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE)),
-        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_MULTILINE)),
-        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE | REGEX_MULTILINE)),
-    };
+    explicit SyntaxCaches(bool watched = true)
+        : by_syntax{
+              PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(0), PatternCache<C>::default_bytes,
+                              watched),
+              PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE),
+                              PatternCache<C>::default_bytes, watched),
+              PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_MULTILINE),
+                              PatternCache<C>::default_bytes, watched),
+              PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE | REGEX_MULTILINE),
+                              PatternCache<C>::default_bytes, watched),
+          }
+    {
+    }
+
+    PatternCache<C> by_syntax[4];
 };
+
+namespace {
+
+// The calculation threads' caches. Never destroyed, as the watch may be
+// looking at them while the process ends.
+template <class C>
+std::array<SyntaxCaches<C>, cache_count>& calculation_caches()
+{
+    static auto& caches = *new std::array<SyntaxCaches<C>, cache_count>;
+    return caches;
+}
+
+// The calling thread's caches, found on its first call: a calculation
+// thread's, or on a worker those of its job.
+template <class C>
+thread_local SyntaxCaches<C>* thread_caches = nullptr;
+
+template <class C>
+void drop_job_caches()
+{
+    delete std::exchange(thread_caches<C>, nullptr);
+}
+
+template <class C>
+SyntaxCaches<C>& caches_of_this_thread()
+{
+    if (lumo::on_worker()) {
+        auto* job_caches = new SyntaxCaches<C>(false);
+        if (lumo::at_job_end(drop_job_caches<C>))
+            return *(thread_caches<C> = job_caches);
+        delete job_caches;
+        return calculation_caches<C>()[0];
+    }
+    return *(thread_caches<C> = &calculation_caches<C>()[thread_cache()]);
+}
+
+// The watch looks every few seconds: a cache is emptied between one and two
+// periods after its last use. Its thread frees the patterns into the heaps
+// they came from at once, as their threads may not call again for long.
+constexpr auto watch_period = std::chrono::seconds(3);
+constexpr std::size_t watch_stack_bytes = 256 * 1024;
+std::atomic<bool> watching{false};
+
+template <class C>
+bool any_used()
+{
+    for (auto& caches : calculation_caches<C>())
+        for (auto& cache : caches.by_syntax)
+            if (cache.used())
+                return true;
+    return false;
+}
+
+void watch(void*)
+{
+    lumo::memory::free_at_once(true);
+    for (;;) {
+        std::this_thread::sleep_for(watch_period);
+        if (release_idle_caches())
+            continue;
+        // A cache used from here on begins a watch of its own; one used just
+        // before is watched on by this one, unless its user began another.
+        watching.store(false);
+        if (!(any_used<char>() || any_used<wchar_t>()) || watching.exchange(true))
+            return;
+    }
+}
+
+void keep_watch() noexcept
+{
+    if (watching.exchange(true))
+        return;
+    try {
+        lumo::start_thread(watch_stack_bytes, watch, nullptr);
+    }
+    catch (...) {
+        watching.store(false);
+    }
+}
+
+template <class C>
+bool release_idle(bool& any)
+{
+    for (auto& caches : calculation_caches<C>())
+        for (auto& cache : caches.by_syntax)
+            any |= !cache.release_if_unused();
+    return any;
+}
+
+}  // namespace
 
 template <class C>
 PatternCache<C>& pattern_cache(std::int32_t flags)
 {
-    static std::array<SyntaxCaches<C>, cache_count> caches;
+    SyntaxCaches<C>* caches = thread_caches<C>;
+    if (!caches)
+        caches = &caches_of_this_thread<C>();
     const std::size_t syntax = (flags & REGEX_ICASE ? 1 : 0) | (flags & REGEX_MULTILINE ? 2 : 0);
-    return caches[thread_cache()].by_syntax[syntax];
+    return caches->by_syntax[syntax];
+}
+
+bool release_idle_caches()
+{
+    bool any = false;
+    release_idle<char>(any);
+    release_idle<wchar_t>(any);
+    return any;
 }
 
 template class PatternCache<char>;
