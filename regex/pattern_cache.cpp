@@ -6,9 +6,9 @@
 #include <locale>
 #include <mutex>
 #include <shared_mutex>
-#include <thread>
 #include <utility>
 
+#include "lumo/array_call.h"
 #include "lumo/memory.h"
 #include "lumo/utility/worker_pool.h"
 #include "regex/flags.h"
@@ -35,16 +35,13 @@ bool fill_narrow_table()
 
 const bool narrow_table_filled = fill_narrow_table();
 
-// The watch of the calculation threads' caches, begun when one is used.
-void keep_watch() noexcept;
-
 }  // namespace
 
 template <class C>
 typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_view<C> pattern)
 {
     if (!used_.load(std::memory_order_relaxed))
-        mark_used();
+        used_.store(true, std::memory_order_relaxed);
     {
         std::shared_lock lock(mutex_);
         if (const Entry* entry = find(pattern)) {
@@ -62,14 +59,6 @@ typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_v
         return entry->compiled;
     insert(pattern, fresh, bytes);
     return fresh;
-}
-
-template <class C>
-void PatternCache<C>::mark_used()
-{
-    used_.store(true, std::memory_order_relaxed);
-    if (watched_)
-        keep_watch();
 }
 
 template <class C>
@@ -178,27 +167,18 @@ std::size_t thread_cache()
 // down the threads whose caches lie next to it.
 template <class C>
 struct alignas(64) SyntaxCaches {
-    explicit SyntaxCaches(bool watched = true)
-        : by_syntax{
-              PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(0), PatternCache<C>::default_bytes,
-                              watched),
-              PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE),
-                              PatternCache<C>::default_bytes, watched),
-              PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_MULTILINE),
-                              PatternCache<C>::default_bytes, watched),
-              PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE | REGEX_MULTILINE),
-                              PatternCache<C>::default_bytes, watched),
-          }
-    {
-    }
-
-    PatternCache<C> by_syntax[4];
+    PatternCache<C> by_syntax[4] = {
+        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(0)),
+        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE)),
+        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_MULTILINE)),
+        PatternCache<C>(PatternCache<C>::default_capacity, syntax_options(REGEX_ICASE | REGEX_MULTILINE)),
+    };
 };
 
 namespace {
 
-// The calculation threads' caches. Never destroyed, as the watch may be
-// looking at them while the process ends.
+// The calculation threads' caches. Never destroyed, as an idle worker may be
+// sweeping them while the process ends.
 template <class C>
 std::array<SyntaxCaches<C>, cache_count>& calculation_caches()
 {
@@ -221,7 +201,7 @@ template <class C>
 SyntaxCaches<C>& caches_of_this_thread()
 {
     if (lumo::on_worker()) {
-        auto* job_caches = new SyntaxCaches<C>(false);
+        auto* job_caches = new SyntaxCaches<C>;
         if (lumo::at_job_end(drop_job_caches<C>))
             return *(thread_caches<C> = job_caches);
         delete job_caches;
@@ -230,49 +210,33 @@ SyntaxCaches<C>& caches_of_this_thread()
     return *(thread_caches<C> = &calculation_caches<C>()[thread_cache()]);
 }
 
-// The watch looks every few seconds: a cache is emptied between one and two
-// periods after its last use. Its thread frees the patterns into the heaps
-// they came from at once, as their threads may not call again for long.
-constexpr auto watch_period = std::chrono::seconds(3);
-constexpr std::size_t watch_stack_bytes = 256 * 1024;
-std::atomic<bool> watching{false};
+// Sweeps at least this far apart: a cache is emptied once it has not been used
+// between two of them.
+constexpr auto sweep_gap = std::chrono::seconds(1);
+std::atomic<std::chrono::steady_clock::rep> last_sweep{0};
 
-template <class C>
-bool any_used()
+// Whether it is time for a sweep, which the caller then makes.
+bool sweep_due()
 {
-    for (auto& caches : calculation_caches<C>())
-        for (auto& cache : caches.by_syntax)
-            if (cache.used())
-                return true;
-    return false;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    auto last = last_sweep.load();
+    return now - last >= std::chrono::steady_clock::duration(sweep_gap).count() &&
+           last_sweep.compare_exchange_strong(last, now);
 }
 
-void watch(void*)
+// Made by the add-in's idle workers, whose threads free the patterns into the
+// heaps they came from at once, as the threads that compiled them may not
+// call again for long.
+void sweep()
 {
-    lumo::memory::free_at_once(true);
-    for (;;) {
-        std::this_thread::sleep_for(watch_period);
-        if (release_idle_caches())
-            continue;
-        // A cache used from here on begins a watch of its own; one used just
-        // before is watched on by this one, unless its user began another.
-        watching.store(false);
-        if (!(any_used<char>() || any_used<wchar_t>()) || watching.exchange(true))
-            return;
-    }
-}
-
-void keep_watch() noexcept
-{
-    if (watching.exchange(true))
+    if (!sweep_due())
         return;
-    try {
-        lumo::start_thread(watch_stack_bytes, watch, nullptr);
-    }
-    catch (...) {
-        watching.store(false);
-    }
+    lumo::memory::free_at_once(true);
+    release_idle_caches();
+    lumo::memory::free_at_once(false);
 }
+
+const bool sweeps_when_idle = (lumo::cell_workers().when_idle(sweep), true);
 
 template <class C>
 bool release_idle(bool& any)

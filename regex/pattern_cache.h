@@ -38,13 +38,11 @@ public:
     using Compiled = std::shared_ptr<const BasicRegex<C>>;
 
     // Patterns compiled with the syntax options given: ECMAScript, with or
-    // without regard to case, multiline or not. A cache that is watched
-    // tells the watch (release_idle_caches) when it is used after a time
-    // unused.
+    // without regard to case, multiline or not.
     explicit PatternCache(std::size_t capacity = default_capacity,
                           std::regex_constants::syntax_option_type syntax = std::regex_constants::ECMAScript,
-                          std::size_t bytes = default_bytes, bool watched = false)
-        : capacity_(capacity), byte_capacity_(bytes), syntax_(syntax), watched_(watched)
+                          std::size_t bytes = default_bytes)
+        : capacity_(capacity), byte_capacity_(bytes), syntax_(syntax)
     {
     }
 
@@ -91,12 +89,10 @@ private:
     void touch(const Entry& entry) const;
     // Under the exclusive lock.
     void insert(std::basic_string_view<C> pattern, const Compiled& compiled, std::size_t bytes);
-    void mark_used();
 
     std::size_t capacity_;
     std::size_t byte_capacity_;
     std::regex_constants::syntax_option_type syntax_;
-    bool watched_;
     std::atomic<std::size_t> compilations_{0};
     mutable lumo::SharedMutex mutex_;
     Map entries_;
@@ -120,16 +116,17 @@ private:
 // another down, as the facility's matcher reads the same automaton
 // (BENCHMARKS.md): with caches of their own, threads compile a column's
 // pattern once each and match apart. The caches of a thread that has not
-// called for some seconds are emptied by a watch of the add-in's own, so an
-// idle workbook holds no compiled patterns. A worker of the add-in (which
+// called for a second or two are emptied by the add-in's idle workers
+// (lumo::cell_workers), so that a workbook idle after long texts or many
+// cells holds no compiled patterns. A worker of the add-in (which
 // comes and goes) has caches for the length of its job only: what it
 // compiles for a call's cells is given back when it is done with them.
 template <class C = char>
 PatternCache<C>& pattern_cache(std::int32_t flags = 0);
 
 // Empties the calculation threads' caches that have not been used since the
-// last time this was asked; answers whether any is still used. The watch
-// asks every few seconds.
+// last time this was asked; answers whether any is still used. The idle
+// workers ask, at least a second apart.
 bool release_idle_caches();
 
 }  // namespace regex

@@ -57,6 +57,12 @@ std::size_t WorkerPool::most_busy() const
     return most_busy_;
 }
 
+void WorkerPool::when_idle(void (*work)())
+{
+    std::unique_lock lock(lock_);
+    idle_work_ = work;
+}
+
 bool WorkerPool::serves_caller() const noexcept
 {
     return serving == this;
@@ -145,7 +151,7 @@ void WorkerPool::work(void* worker)
 }
 
 // Runs jobs, the waiting ones first, until none has come for the idle time
-// or the workers close; the worker then leaves the idle list, so nobody hands
+// (doing the idle work after each half of it) or the workers close; the worker then leaves the idle list, so nobody hands
 // it another.
 void WorkerPool::serve(Worker& worker)
 {
@@ -166,7 +172,14 @@ void WorkerPool::serve(Worker& worker)
         }
         --busy_;
         idle_workers_.push_back(&worker);
-        worker.wake.wait_for(lock, idle_, [&] { return worker.job != nullptr || closing_; });
+        for (int half = 0; half < 2 && !worker.job && !closing_; ++half) {
+            worker.wake.wait_for(lock, idle_ / 2, [&] { return worker.job != nullptr || closing_; });
+            if (!worker.job && !closing_ && idle_work_) {
+                lock.unlock();
+                idle_work_();
+                lock.lock();
+            }
+        }
         if (!worker.job)
             idle_workers_.erase(std::find(idle_workers_.begin(), idle_workers_.end(), &worker));
     }

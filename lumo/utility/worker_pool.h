@@ -102,6 +102,11 @@ public:
         share(helpers, [](void* w, std::size_t index) { (*static_cast<Work*>(w))(index); }, &work);
     }
 
+    // Has an idle worker run work() after each half of its idle time, so
+    // that what the work gives back when idle goes even when nobody calls;
+    // work must not throw.
+    void when_idle(void (*work)());
+
     // Workers alive, busy or idle.
     std::size_t workers() const;
     // The most workers that were ever busy at once.
@@ -136,6 +141,7 @@ private:
     std::size_t stack_bytes_;
     std::chrono::milliseconds idle_;
     std::size_t cap_;
+    void (*idle_work_)() = nullptr;
     mutable SharedMutex lock_;
     std::vector<Worker*> idle_workers_;
     // Work handed over while the pool was at its cap, first come first served.

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "lumo/array_call.h"
 #include "lumo/utility/worker_pool.h"
 #include "regex/facility.h"
 #include "regex/pattern_cache.h"
@@ -129,8 +130,8 @@ TEST(PatternCache, AWorkersPatternsAreNotKeptAfterItsJob)
     EXPECT_FALSE(here.expired());
 }
 
-// A calculation thread that stops calling has its caches emptied within a few seconds, by a thread of the add-in's
-// own, the calculation thread still alive and waiting.
+// A calculation thread that stops calling has its caches emptied within a few seconds by the add-in's idle workers,
+// the calculation thread still alive and waiting.
 TEST(PatternCache, AnIdleThreadsCachesAreEmptied)
 {
     std::weak_ptr<const regex::WideRegex> kept;
@@ -145,6 +146,7 @@ TEST(PatternCache, AnIdleThreadsCachesAreEmptied)
     while (!compiled)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(kept.expired()) << "kept while the thread calls";
+    EXPECT_EQ(lumo::cell_workers().run([] { return 1; }), 1) << "a worker, idle from here on";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline && !kept.expired())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
