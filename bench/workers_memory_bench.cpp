@@ -6,14 +6,15 @@
 //             characters, every cell's answer checked;
 //   patterns  64 distinct patterns [a-z]{3000}x{k} matched on 15 fresh
 //             threads, twice, then one call over long cells, checked.
-// Prints the process's working set and private bytes (GetProcessMemoryInfo)
-// before the run, at its peak and after idle seconds, and the cells that did
-// not answer what they should (a cell that fails answers its failure value,
-// with an alert).
+// Prints the process's working set (GetProcessMemoryInfo), its committed
+// private memory and its address space in use (VirtualQuery) before the run,
+// at its peak and after idle seconds, and the cells that did not answer what
+// they should (a cell that fails answers its failure value, with an alert).
 // Usage: workers_memory_bench long|patterns [IDLE_SECONDS] (default 10).
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -32,19 +33,45 @@ constexpr int threads = 15;
 
 struct Memory {
     double working_set;
-    double private_bytes;
     double peak_working_set;
-    double peak_private;
+    // Committed private pages and the address space in use, reserved or
+    // committed, found through VirtualQuery: Wine's process counters give no
+    // private bytes.
+    double committed;
+    double address_space;
 };
+
+constexpr double mb = 1024.0 * 1024.0;
 
 Memory memory()
 {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
-    constexpr double mb = 1024.0 * 1024.0;
-    return {counters.WorkingSetSize / mb, counters.PrivateUsage / mb, counters.PeakWorkingSetSize / mb,
-            counters.PeakPagefileUsage / mb};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    Memory m{counters.WorkingSetSize / mb, counters.PeakWorkingSetSize / mb, 0, 0};
+    MEMORY_BASIC_INFORMATION region;
+    for (auto* at = static_cast<char*>(nullptr); VirtualQuery(at, &region, sizeof(region)) == sizeof(region);
+         at = static_cast<char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            m.committed += region.RegionSize / mb;
+        if (region.State != MEM_FREE)
+            m.address_space += region.RegionSize / mb;
+    }
+    return m;
+}
+
+// The most committed and address space seen while the run runs.
+std::atomic<bool> running{true};
+Memory peak{};
+
+void watch_peak()
+{
+    while (running) {
+        const Memory now = memory();
+        peak.committed = std::max(peak.committed, now.committed);
+        peak.address_space = std::max(peak.address_space, now.address_space);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::u16string ascii(const std::string& text)
@@ -124,7 +151,7 @@ void patterns_run()
                 OPER12 pattern(ascii("[a-z]{3000}x{" + std::to_string(k) + "}").c_str());
                 XLOPER12* answer = lumo_regex_match12(&subject, &pattern, &flags);
                 const bool expected = k == t + 1;
-                wrong += answer->xltype != (xltypeBool | xlbitDLLFree) || (answer->val.xbool != 0) != expected;
+                wrong += (answer->xltype & ~xlbitDLLFree) != xltypeBool || (answer->val.xbool != 0) != expected;
                 xlAutoFree12(answer);
             }
         });
@@ -147,19 +174,21 @@ int main(int argc, char** argv)
         xlAutoFree12(lumo_regex_search12(&subject, &pattern, &flags));
     }
     const Memory before = memory();
+    std::thread watching(watch_peak);
     const auto start = std::chrono::steady_clock::now();
     if (run == "long")
         long_run();
     else
         patterns_run();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const Memory done = memory();
+    running = false;
+    watching.join();
     std::this_thread::sleep_for(std::chrono::seconds(idle));
     const Memory after = memory();
-    std::printf("%s: %.1f s, %zu wrong cells; working set MB: before %.0f, peak %.0f, at the end %.0f, after %d s idle "
-                "%.0f; private MB: before %.0f, peak %.0f, at the end %.0f, after idle %.0f\n",
-                run.c_str(), seconds, wrong.load(), before.working_set, after.peak_working_set, done.working_set, idle,
-                after.working_set, before.private_bytes, after.peak_private, done.private_bytes,
-                after.private_bytes);
+    std::printf("%s: %.1f s, %zu wrong cells; MB before / peak / after %d s idle: working set %.0f / %.0f / %.0f, "
+                "committed private %.0f / %.0f / %.0f, address space %.0f / %.0f / %.0f\n",
+                run.c_str(), seconds, wrong.load(), idle, before.working_set, after.peak_working_set,
+                after.working_set, before.committed, peak.committed, after.committed, before.address_space,
+                peak.address_space, after.address_space);
     return 0;
 }
