@@ -75,12 +75,6 @@ std::size_t PatternCache<C>::bytes() const
     return bytes_;
 }
 
-template <class C>
-bool PatternCache<C>::used() const
-{
-    return used_.load(std::memory_order_relaxed);
-}
-
 // The patterns are given back outside the lock.
 template <class C>
 bool PatternCache<C>::release_if_unused()
@@ -239,12 +233,11 @@ void sweep()
 const bool sweeps_when_idle = (lumo::cell_workers().when_idle(sweep), true);
 
 template <class C>
-bool release_idle(bool& any)
+void release_idle()
 {
     for (auto& caches : calculation_caches<C>())
         for (auto& cache : caches.by_syntax)
-            any |= !cache.release_if_unused();
-    return any;
+            cache.release_if_unused();
 }
 
 }  // namespace
@@ -259,12 +252,10 @@ PatternCache<C>& pattern_cache(std::int32_t flags)
     return caches->by_syntax[syntax];
 }
 
-bool release_idle_caches()
+void release_idle_caches()
 {
-    bool any = false;
-    release_idle<char>(any);
-    release_idle<wchar_t>(any);
-    return any;
+    release_idle<char>();
+    release_idle<wchar_t>();
 }
 
 template class PatternCache<char>;

@@ -57,8 +57,6 @@ public:
     // The bytes the patterns kept hold, as estimated.
     std::size_t bytes() const;
 
-    // Whether the cache has been used since release_if_unused last asked.
-    bool used() const;
     // Empties the cache when it has not been used since the last time this
     // was asked; answers whether it was.
     bool release_if_unused();
@@ -125,8 +123,7 @@ template <class C = char>
 PatternCache<C>& pattern_cache(std::int32_t flags = 0);
 
 // Empties the calculation threads' caches that have not been used since the
-// last time this was asked; answers whether any is still used. The idle
-// workers ask, at least a second apart.
-bool release_idle_caches();
+// last time this was asked. The idle workers ask, at least a second apart.
+void release_idle_caches();
 
 }  // namespace regex
