@@ -5,8 +5,20 @@
 # Wine in a throwaway prefix and prints one table row per width and thread
 # count: the calls per second of each memory, and each against one thread.
 # Usage: bench/memory.sh [CALLS_PER_THREAD] (default 100000).
+#
+# bench/memory.sh workers [BUILD_DIR] instead runs the workers' and caches'
+# runs of bench/workers_memory_bench.cpp (default build/mingw-x86, already
+# built), each in a process of its own, and prints their lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = workers ]; then
+  build="$(realpath "${2:-build/mingw-x86}")"
+  source scripts/wine-prefix.sh
+  for run in long patterns; do
+    (cd "$build" && wine workers_memory_bench.exe "$run" 10 | tr -d '\r')
+  done
+  exit 0
+fi
 calls="${1:-100000}"
 source scripts/wine-prefix.sh
 work="$(mktemp -d)"

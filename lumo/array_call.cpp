@@ -35,11 +35,6 @@ const char* failure_text() noexcept
     throw std::length_error("There is not memory enough for the answer of a cell.");
 }
 
-// Cells shared out match on workers with stacks as large as Excel's own
-// calculation threads commonly have; a long subject moves on from there to a
-// large stack as on any other thread.
-constexpr std::size_t cell_stack_bytes = std::size_t{1} << 20;
-
 // An array block for an answer of rows x columns whose texts take
 // characters; refused, as a failure of the call, when there is no memory for
 // it.
@@ -294,7 +289,7 @@ std::size_t sharing_threads(std::size_t count)
 // word, so they could not be waited for.
 WorkerPool& cell_workers()
 {
-    static WorkerPool& workers = *new WorkerPool(cell_stack_bytes);
+    static WorkerPool& workers = *new WorkerPool(worker_stack_bytes, std::chrono::seconds(3), worker_cap);
     return workers;
 }
 

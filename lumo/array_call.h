@@ -83,7 +83,23 @@ inline constexpr std::size_t cells_taken = 64;
 // The threads that share count cells, the caller among them.
 std::size_t sharing_threads(std::size_t count);
 
-// The workers that share out calls' cells.
+// The workers of the add-in: they share out calls' cells and lend their
+// stacks to work that needs more than its caller has. Each stack reserves
+// what the deepest work on a cell of 32,767 characters needs, so that a cell
+// shared out never moves on to another worker: the matcher's frames take
+// from 300 bytes a character (.*) to 580 ((a|b)*) in the 32-bit build and
+// 370 to 730 in the 64-bit one (BENCHMARKS.md). A stack's reserve is address
+// space, of which a 32-bit process has 2 GB: the cap keeps the workers'
+// stacks within a quarter of it, and calls beyond it wait for a worker.
+// Under the sanitizers frames are twice as large.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr std::size_t sanitized_frames = 2;
+#else
+inline constexpr std::size_t sanitized_frames = 1;
+#endif
+inline constexpr std::size_t worker_stack_bytes =
+    sanitized_frames * (sizeof(void*) == 4 ? 24 : 32) * (std::size_t{1} << 20);
+inline constexpr std::size_t worker_cap = sizeof(void*) == 4 ? 20 : 64;
 WorkerPool& cell_workers();
 
 // Runs cell(worker, k) once for every k below count on up to threads

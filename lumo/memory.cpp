@@ -21,4 +21,7 @@ void release(void* block) noexcept
     std::free(block);
 }
 
+// One heap for all: every block is freed at once.
+void free_at_once(bool) noexcept {}
+
 }  // namespace lumo::memory

@@ -19,6 +19,12 @@ void* allocate(std::size_t bytes);
 void* reallocate(void* block, std::size_t bytes);
 void release(void* block) noexcept;
 
+// Whether the calling thread frees what it releases at once, whichever
+// thread allocated it, rather than leaving a block of another thread's heap
+// for that thread to free when it next allocates: for a thread that gives
+// back what threads that may not call again for long hold.
+void free_at_once(bool at_once) noexcept;
+
 // A block for answers handed to Excel and for the answers of a call on their
 // way there: allocate's, except when a test has made it fail (the same in
 // both builds, lumo/answer_memory.cpp).

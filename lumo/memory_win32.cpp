@@ -246,6 +246,10 @@ Heap& allocating_heap() noexcept
     return heap;
 }
 
+// Whether the thread frees blocks of other threads' heaps at once, through
+// the heap's own lock.
+thread_local bool freeing_at_once = false;
+
 // As operator new answers: a block, or else the new-handler's help, or else
 // std::bad_alloc.
 void* new_block(std::size_t bytes, std::size_t alignment)
@@ -297,10 +301,15 @@ void release(void* block) noexcept
     if (!block)
         return;
     Heap& heap = *header_of(block).heap;
-    if (heap.shared || &heap == heaps().own())
+    if (heap.shared || &heap == heaps().own() || freeing_at_once)
         free_in(heap, block);
     else
         give_back(heap, block);
+}
+
+void free_at_once(bool at_once) noexcept
+{
+    freeing_at_once = at_once;
 }
 
 }  // namespace lumo::memory

@@ -138,3 +138,51 @@ template <>
 bool regex::detail::CountingExecutor<char>::_M_is_line_terminator(char c) const;
 template <>
 bool regex::detail::CountingExecutor<wchar_t>::_M_is_line_terminator(wchar_t c) const;
+
+// What a compiled pattern holds (bits/regex.h, basic_regex::_M_automaton, which
+// is private to basic_regex and the facility's matchers): the facility's
+// matcher named over this tag, which the add-in never matches with, reads it.
+namespace regex::detail {
+template <class C>
+struct AutomatonReader;
+}  // namespace regex::detail
+
+template <class C>
+class std::__detail::_Executor<regex::detail::AutomatonReader<C>*,
+                               std::allocator<std::sub_match<regex::detail::AutomatonReader<C>*>>, regex::traits<C>,
+                               true> {
+public:
+    using Automaton = std::__detail::_NFA<::regex::traits<C>>;
+
+    static const Automaton& automaton(const ::regex::BasicRegex<C>& pattern) { return *pattern._M_automaton; }
+};
+
+namespace regex {
+
+// An estimate of the bytes a compiled pattern holds: its states, and for
+// each bracket expression the matcher the state keeps apart, with the blocks
+// of its sets.
+template <class C>
+std::size_t compiled_bytes(const BasicRegex<C>& pattern)
+{
+    using Reader = std::__detail::_Executor<detail::AutomatonReader<C>*,
+                                            std::allocator<std::sub_match<detail::AutomatonReader<C>*>>, traits<C>, true>;
+    using std::__detail::_BracketMatcher;
+    constexpr std::size_t bracket_blocks = 64;
+    const auto& automaton = Reader::automaton(pattern);
+    std::size_t bytes = sizeof(automaton) + automaton.size() * sizeof(automaton[0]);
+    for (const auto& state : automaton) {
+        if (state._M_opcode() != std::__detail::_S_opcode_match)
+            continue;
+        const auto& matcher = state._M_get_matcher();
+        if (matcher.template target<_BracketMatcher<traits<C>, false, false>>() ||
+            matcher.template target<_BracketMatcher<traits<C>, false, true>>())
+            bytes += sizeof(_BracketMatcher<traits<C>, false, false>) + bracket_blocks;
+        else if (matcher.template target<_BracketMatcher<traits<C>, true, false>>() ||
+                 matcher.template target<_BracketMatcher<traits<C>, true, true>>())
+            bytes += sizeof(_BracketMatcher<traits<C>, true, false>) + bracket_blocks;
+    }
+    return bytes;
+}
+
+}  // namespace regex

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lumo/array_call.h"
 #include "lumo/interruption.h"
 #include "lumo/oper.h"
 #include "lumo/utility/worker_pool.h"
@@ -29,19 +30,13 @@ namespace regex {
 enum class Stack { caller, may_move };
 
 inline constexpr std::size_t caller_stack_characters = 768;
-// Alternatives in a repetition, (a|b)*, take some 1 KB a character in the
-// 64-bit build; a 32-bit process has less address space to reserve from,
-// and its frames are smaller.
-inline constexpr std::size_t large_stack_bytes = sizeof(void*) * (std::size_t{8} << 20);
-inline constexpr std::ptrdiff_t large_stack_depth = large_stack_bytes - (std::size_t{1} << 20);
+inline constexpr std::ptrdiff_t large_stack_depth = lumo::worker_stack_bytes - (std::size_t{1} << 20);
 
-// The large stacks of the matching workers, shared by every calculation
-// thread. Never destroyed: when a process ends, its other threads end first,
-// without a word, so the workers could not be waited for.
+// The large stacks are the add-in's workers', which share out calls' cells:
+// a cell on one of them matches where it is.
 inline lumo::WorkerPool& matching_stacks()
 {
-    static lumo::WorkerPool& stacks = *new lumo::WorkerPool(large_stack_bytes);
-    return stacks;
+    return lumo::cell_workers();
 }
 
 template <class Step>

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <locale>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
+#include "lumo/array_call.h"
+#include "lumo/memory.h"
+#include "lumo/utility/worker_pool.h"
 #include "regex/flags.h"
 #include "regex/pattern_numbers.h"
 
@@ -35,6 +40,8 @@ const bool narrow_table_filled = fill_narrow_table();
 template <class C>
 typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_view<C> pattern)
 {
+    if (!used_.load(std::memory_order_relaxed))
+        used_.store(true, std::memory_order_relaxed);
     {
         std::shared_lock lock(mutex_);
         if (const Entry* entry = find(pattern)) {
@@ -45,11 +52,13 @@ typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_v
     compilations_.fetch_add(1, std::memory_order_relaxed);
     check_pattern_numbers(pattern);
     auto fresh = std::make_shared<const BasicRegex<C>>(pattern.begin(), pattern.end(), syntax_);
+    const std::size_t bytes = compiled_bytes(*fresh);
     std::unique_lock lock(mutex_);
     // Another thread may have compiled the same pattern meanwhile.
     if (const Entry* entry = find(pattern))
         return entry->compiled;
-    return insert(pattern, std::move(fresh)).compiled;
+    insert(pattern, fresh, bytes);
+    return fresh;
 }
 
 template <class C>
@@ -57,6 +66,28 @@ std::size_t PatternCache<C>::size() const
 {
     std::shared_lock lock(mutex_);
     return entries_.size();
+}
+
+template <class C>
+std::size_t PatternCache<C>::bytes() const
+{
+    std::shared_lock lock(mutex_);
+    return bytes_;
+}
+
+// The patterns are given back outside the lock.
+template <class C>
+bool PatternCache<C>::release_if_unused()
+{
+    if (used_.exchange(false, std::memory_order_relaxed))
+        return false;
+    Map released;
+    std::unique_lock lock(mutex_);
+    recent_.store(nullptr, std::memory_order_relaxed);
+    released.swap(entries_);
+    bytes_ = 0;
+    lock.unlock();
+    return true;
 }
 
 template <class C>
@@ -84,23 +115,28 @@ void PatternCache<C>::touch(const Entry& entry) const
         const_cast<Entry&>(entry).used.store(stamp, std::memory_order_relaxed);
 }
 
+// A pattern that holds more than the whole cache is not kept.
 template <class C>
-const typename PatternCache<C>::Entry& PatternCache<C>::insert(std::basic_string_view<C> pattern, Compiled compiled)
+void PatternCache<C>::insert(std::basic_string_view<C> pattern, const Compiled& compiled, std::size_t bytes)
 {
     ++misses_;
-    if (entries_.size() >= capacity_) {
+    if (bytes > byte_capacity_)
+        return;
+    while (!entries_.empty() && (entries_.size() >= capacity_ || bytes_ + bytes > byte_capacity_)) {
         auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
             return a.second.used.load(std::memory_order_relaxed) < b.second.used.load(std::memory_order_relaxed);
         });
         if (recent_.load(std::memory_order_relaxed) == &*oldest)
             recent_.store(nullptr, std::memory_order_relaxed);
+        bytes_ -= oldest->second.bytes;
         entries_.erase(oldest);
     }
     auto [inserted, fresh] = entries_.try_emplace(std::basic_string<C>(pattern));
-    inserted->second.compiled = std::move(compiled);
+    inserted->second.compiled = compiled;
+    inserted->second.bytes = bytes;
     inserted->second.used.store(2 * misses_, std::memory_order_relaxed);
+    bytes_ += bytes;
     recent_.store(&*inserted, std::memory_order_relaxed);
-    return inserted->second;
 }
 
 namespace {
@@ -110,7 +146,7 @@ constexpr std::size_t cache_count = 32;
 
 std::atomic<std::size_t> threads_seen{0};
 
-// Looked up once per call. Trivially destructible, so nothing of it runs
+// Looked up once per thread. Trivially destructible, so nothing of it runs
 // when a thread ends.
 std::size_t thread_cache()
 {
@@ -133,12 +169,93 @@ struct alignas(64) SyntaxCaches {
     };
 };
 
+namespace {
+
+// The calculation threads' caches. Never destroyed, as an idle worker may be
+// sweeping them while the process ends.
+template <class C>
+std::array<SyntaxCaches<C>, cache_count>& calculation_caches()
+{
+    static auto& caches = *new std::array<SyntaxCaches<C>, cache_count>;
+    return caches;
+}
+
+// The calling thread's caches, found on its first call: a calculation
+// thread's, or on a worker those of its job.
+template <class C>
+thread_local SyntaxCaches<C>* thread_caches = nullptr;
+
+template <class C>
+void drop_job_caches()
+{
+    delete std::exchange(thread_caches<C>, nullptr);
+}
+
+template <class C>
+SyntaxCaches<C>& caches_of_this_thread()
+{
+    if (lumo::on_worker()) {
+        auto* job_caches = new SyntaxCaches<C>;
+        if (lumo::at_job_end(drop_job_caches<C>))
+            return *(thread_caches<C> = job_caches);
+        delete job_caches;
+        return calculation_caches<C>()[0];
+    }
+    return *(thread_caches<C> = &calculation_caches<C>()[thread_cache()]);
+}
+
+// Sweeps at least this far apart: a cache is emptied once it has not been used
+// between two of them.
+constexpr auto sweep_gap = std::chrono::seconds(1);
+std::atomic<std::chrono::steady_clock::rep> last_sweep{0};
+
+// Whether it is time for a sweep, which the caller then makes.
+bool sweep_due()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    auto last = last_sweep.load();
+    return now - last >= std::chrono::steady_clock::duration(sweep_gap).count() &&
+           last_sweep.compare_exchange_strong(last, now);
+}
+
+// Made by the add-in's idle workers, whose threads free the patterns into the
+// heaps they came from at once, as the threads that compiled them may not
+// call again for long.
+void sweep()
+{
+    if (!sweep_due())
+        return;
+    lumo::memory::free_at_once(true);
+    release_idle_caches();
+    lumo::memory::free_at_once(false);
+}
+
+const bool sweeps_when_idle = (lumo::cell_workers().when_idle(sweep), true);
+
+template <class C>
+void release_idle()
+{
+    for (auto& caches : calculation_caches<C>())
+        for (auto& cache : caches.by_syntax)
+            cache.release_if_unused();
+}
+
+}  // namespace
+
 template <class C>
 PatternCache<C>& pattern_cache(std::int32_t flags)
 {
-    static std::array<SyntaxCaches<C>, cache_count> caches;
+    SyntaxCaches<C>* caches = thread_caches<C>;
+    if (!caches)
+        caches = &caches_of_this_thread<C>();
     const std::size_t syntax = (flags & REGEX_ICASE ? 1 : 0) | (flags & REGEX_MULTILINE ? 2 : 0);
-    return caches[thread_cache()].by_syntax[syntax];
+    return caches->by_syntax[syntax];
+}
+
+void release_idle_caches()
+{
+    release_idle<char>();
+    release_idle<wchar_t>();
 }
 
 template class PatternCache<char>;

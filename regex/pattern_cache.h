@@ -17,26 +17,32 @@
 namespace regex {
 
 // The most recently used patterns of one character type, compiled with the
-// ECMAScript grammar under one set of syntax options. Each calculation thread
-// takes caches of its own (pattern_cache), but past a fixed number of threads
-// later ones share the caches of earlier ones, so one cache may serve several
-// threads at once. Looking a pattern up takes the lock shared, so threads
-// that hit the cache do not wait for one another; each caller holds its own
-// reference to what it matches with, so nobody waits for a match to end
-// either, and a pattern evicted while in use lives on until its last caller
-// is done. Patterns are compiled outside the lock.
+// ECMAScript grammar under one set of syntax options, up to a number of them
+// and of the bytes they hold (an estimate, regex::compiled_bytes). Each
+// calculation thread takes caches of its own (pattern_cache), but past a
+// fixed number of threads later ones share the caches of earlier ones, so
+// one cache may serve several threads at once. Looking a pattern up takes the
+// lock shared, so threads that hit the cache do not wait for one another;
+// each caller holds its own reference to what it matches with, so nobody
+// waits for a match to end either, and a pattern evicted while in use lives
+// on until its last caller is done. Patterns are compiled outside the lock.
 template <class C>
 class PatternCache {
 public:
     static constexpr std::size_t default_capacity = 64;
+    // More than the largest pattern the facility compiles holds, 5,000
+    // states of bracket expressions (an estimated 1.3 MB in the 64-bit
+    // build); ordinary patterns hold a few kilobytes.
+    static constexpr std::size_t default_bytes = std::size_t{2} << 20;
 
     using Compiled = std::shared_ptr<const BasicRegex<C>>;
 
     // Patterns compiled with the syntax options given: ECMAScript, with or
     // without regard to case, multiline or not.
     explicit PatternCache(std::size_t capacity = default_capacity,
-                          std::regex_constants::syntax_option_type syntax = std::regex_constants::ECMAScript)
-        : capacity_(capacity), syntax_(syntax)
+                          std::regex_constants::syntax_option_type syntax = std::regex_constants::ECMAScript,
+                          std::size_t bytes = default_bytes)
+        : capacity_(capacity), byte_capacity_(bytes), syntax_(syntax)
     {
     }
 
@@ -48,6 +54,12 @@ public:
     Compiled compiled(std::basic_string_view<C> pattern);
 
     std::size_t size() const;
+    // The bytes the patterns kept hold, as estimated.
+    std::size_t bytes() const;
+
+    // Empties the cache when it has not been used since the last time this
+    // was asked; answers whether it was.
+    bool release_if_unused();
     // Patterns compiled since construction: misses, including invalid ones.
     std::size_t compilations() const { return compilations_.load(std::memory_order_relaxed); }
 
@@ -62,6 +74,7 @@ private:
 
     struct Entry {
         Compiled compiled;
+        std::size_t bytes = 0;
         // When the entry was last used, counted in misses (regex/pattern_cache.cpp):
         // the entry with the smallest goes first.
         std::atomic<std::uint64_t> used{0};
@@ -73,9 +86,10 @@ private:
     const Entry* find(std::basic_string_view<C> pattern) const;
     void touch(const Entry& entry) const;
     // Under the exclusive lock.
-    const Entry& insert(std::basic_string_view<C> pattern, Compiled compiled);
+    void insert(std::basic_string_view<C> pattern, const Compiled& compiled, std::size_t bytes);
 
     std::size_t capacity_;
+    std::size_t byte_capacity_;
     std::regex_constants::syntax_option_type syntax_;
     std::atomic<std::size_t> compilations_{0};
     mutable lumo::SharedMutex mutex_;
@@ -83,19 +97,33 @@ private:
     // Down a column every call has the same pattern: the most recent one
     // answers without hashing.
     mutable std::atomic<const typename Map::value_type*> recent_{nullptr};
+    // Set by every call, cleared by release_if_unused; read before it is
+    // written, so that a cache in use is not written on every call.
+    std::atomic<bool> used_{false};
     // Changed under the exclusive lock only.
     std::uint64_t misses_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 // The cache of the calling thread for the worksheet functions of one
 // character type and the syntax bits of Flags (REGEX_ICASE and
-// REGEX_MULTILINE, as one pattern compiles differently under each): one of a
-// fixed number, which the calculation threads take in turn, each the first
-// time it calls, starting over after the last. Threads that match with one
-// compiled pattern at once slow one another down, as the facility's matcher
-// reads the same automaton (BENCHMARKS.md): with caches of their own, threads
-// compile a column's pattern once each and match apart.
+// REGEX_MULTILINE, as one pattern compiles differently under each). A
+// calculation thread takes one of a fixed number, which the calculation
+// threads take in turn, each the first time it calls, starting over after
+// the last. Threads that match with one compiled pattern at once slow one
+// another down, as the facility's matcher reads the same automaton
+// (BENCHMARKS.md): with caches of their own, threads compile a column's
+// pattern once each and match apart. The caches of a thread that has not
+// called for a second or two are emptied by the add-in's idle workers
+// (lumo::cell_workers), so that a workbook idle after long texts or many
+// cells holds no compiled patterns. A worker of the add-in (which
+// comes and goes) has caches for the length of its job only: what it
+// compiles for a call's cells is given back when it is done with them.
 template <class C = char>
 PatternCache<C>& pattern_cache(std::int32_t flags = 0);
+
+// Empties the calculation threads' caches that have not been used since the
+// last time this was asked. The idle workers ask, at least a second apart.
+void release_idle_caches();
 
 }  // namespace regex

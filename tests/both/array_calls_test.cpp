@@ -9,8 +9,10 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "lumo/array_call.h"
 #include "lumo/returned.h"
 #include "regex/regex.h"
 #include "tests/shown.h"
@@ -159,6 +161,37 @@ TEST(ArrayCalls, EachRowOfASearchWithAPatternASubjectAnswersWhatTheCallOverItsVa
 {
     expect_rows_answer_alone("a pattern a subject", search,
                              {subjects(), cycled({u"(\\w+)=(\\w+)", u"\\w+=", u"(\\w)(\\w)(\\w)"}), OPER12()}, 3);
+}
+
+// Calls over columns of cells longer than a calculation thread's stack would hold, on many threads at once: each
+// wants more workers than the pool may have, the long cells of each caller wait for a worker with a large stack, and
+// every call answers what the calls over each cell alone answer, no cell failing.
+TEST(ArrayCalls, ConcurrentCallsOverLongCellsAnswerWhatTheCallsOverEachCellAnswer)
+{
+    constexpr std::size_t calls = 15;
+    OPER12 long_cells(5000, 1);
+    for (std::size_t i = 0; i < long_cells.size(); ++i)
+        long_cells[i] = (std::u16string(800 + i % 7, u'k') + u"=" + std::u16string(1 + i % 5, u'0' + i % 10)).c_str();
+    std::vector<OPER12> arguments{long_cells, OPER12(u"(k+)=(\\d+)"), OPER12()};
+    std::vector<XLOPER12*> answers(calls);
+    std::vector<std::thread> callers;
+    for (std::size_t t = 0; t < calls; ++t)
+        callers.emplace_back([&, t] {
+            std::vector<OPER12> own = arguments;
+            answers[t] = search(own);
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    for (std::size_t t = 0; t < calls; ++t) {
+        ASSERT_EQ(answers[t]->xltype, xltypeMulti | xlbitDLLFree) << "call " << t;
+        ASSERT_EQ(answers[t]->val.array.rows, 5000) << "call " << t;
+        if (t == 0)
+            EXPECT_EQ(first_differing_row(search, arguments, *answers[0], 2), "");
+        else
+            EXPECT_EQ(taken(answers[t]), shown(*answers[0])) << "call " << t;
+    }
+    xlAutoFree12(answers[0]);
+    EXPECT_LE(lumo::cell_workers().most_busy(), lumo::worker_cap);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "lumo/utility/worker_pool.h"
 
@@ -99,6 +101,66 @@ TEST(WorkerPool, SharedWorkRunsOnTheCallerAndTheHelpersAtOnce)
         EXPECT_EQ(callers_index, 0u);
         EXPECT_EQ(pool.workers(), helpers) << "round " << round;
     }
+}
+
+// Callers at once beyond the cap: no more workers run at once than it allows, the others wait for them, and every
+// call answers. A share asking for more helpers than the cap leaves runs on those it can have.
+TEST(WorkerPool, NeverRunsMoreThanItsCapAndCallsBeyondItWait)
+{
+    constexpr std::size_t cap = 2;
+    lumo::WorkerPool pool(std::size_t{1} << 20, std::chrono::milliseconds(50), cap);
+    std::atomic<std::size_t> running{0};
+    std::atomic<std::size_t> most{0};
+    auto busy = [&] {
+        const std::size_t now = ++running;
+        for (std::size_t seen = most.load(); seen < now && !most.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        --running;
+    };
+    std::vector<std::thread> callers;
+    std::vector<int> answers(8);
+    for (int t = 0; t < 8; ++t)
+        callers.emplace_back([&, t] {
+            answers[t] = pool.run([&, t] {
+                busy();
+                return t;
+            });
+        });
+    for (std::thread& c : callers)
+        c.join();
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ(answers[t], t);
+    EXPECT_EQ(most.load(), cap) << "the callers came at once, and only two ran at once";
+    EXPECT_EQ(pool.most_busy(), cap);
+    EXPECT_LE(pool.workers(), cap);
+
+    std::mutex lock;
+    std::set<std::size_t> indexes;
+    auto work = [&](std::size_t index) {
+        std::lock_guard guard(lock);
+        indexes.insert(index);
+    };
+    pool.share(5, work);
+    EXPECT_LE(indexes.size(), cap + 1);
+    EXPECT_TRUE(indexes.count(0)) << "the caller";
+    EXPECT_EQ(pool.most_busy(), cap);
+}
+
+// A worker handing work to its own pool runs it in place: at the cap, with every worker busy, it would otherwise
+// wait for itself.
+TEST(WorkerPool, AWorkerHandingWorkToItsOwnPoolRunsItInPlace)
+{
+    lumo::WorkerPool pool(std::size_t{1} << 20, std::chrono::milliseconds(50), 1);
+    const auto [outer, inner] = pool.run([&] {
+        return std::pair(std::this_thread::get_id(), pool.run([] { return std::this_thread::get_id(); }));
+    });
+    EXPECT_EQ(inner, outer);
+    std::atomic<int> nested{0};
+    auto work = [&](std::size_t) { nested += pool.run([] { return 1; }); };
+    pool.share(3, work);
+    EXPECT_EQ(nested.load(), 2) << "the caller's waited for the one worker, which ran its own in place";
+    EXPECT_TRUE(lumo::on_worker() == false);
 }
 
 }  // namespace

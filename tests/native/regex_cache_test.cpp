@@ -1,7 +1,16 @@
-// The compiled-pattern cache: least recently used first out, a fixed size,
-// invalid patterns never kept.
+// The compiled-pattern cache: least recently used first out, a fixed size and
+// a bound on bytes, invalid patterns never kept, emptied when unused; a
+// worker's caches last for its job, a calculation thread's until it is idle.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "lumo/array_call.h"
+#include "lumo/utility/worker_pool.h"
 #include "regex/facility.h"
 #include "regex/pattern_cache.h"
 
@@ -60,6 +69,90 @@ TEST(PatternCache, PatternsDifferingOnlyInCaseAreDistinct)
     EXPECT_TRUE(std::regex_match("abc", *cache.compiled("abc")));
     EXPECT_FALSE(std::regex_match("abc", *cache.compiled("ABC")));
     EXPECT_EQ(cache.compilations(), 2u);
+}
+
+// Three patterns of some 300 bracket expressions each, in a cache with room for the bytes of two: the least recently
+// used goes, whatever the count; a pattern larger than the whole cache is compiled every time and never kept.
+TEST(PatternCache, EvictsByTheBytesItsPatternsHold)
+{
+    const std::size_t one = regex::compiled_bytes(regex::Regex("[a-z]{300}"));
+    ASSERT_GT(one, 300u * sizeof(void*));
+    regex::PatternCache<char> cache(64, std::regex_constants::ECMAScript, one * 5 / 2);
+    cache.compiled("[a-z]{300}");
+    cache.compiled("[b-z]{300}");
+    EXPECT_EQ(cache.size(), 2u);
+    cache.compiled("[a-z]{300}");
+    cache.compiled("[c-z]{300}");  // evicts [b-z], the least recently used
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_LE(cache.bytes(), one * 5 / 2);
+    cache.compiled("[a-z]{300}");
+    EXPECT_EQ(cache.compilations(), 3u) << "[a-z] stayed";
+    cache.compiled("[b-z]{300}");
+    EXPECT_EQ(cache.compilations(), 4u) << "[b-z] was evicted";
+
+    regex::PatternCache<char> small(64, std::regex_constants::ECMAScript, one / 2);
+    EXPECT_TRUE(std::regex_match(std::string(300, 'q'), *small.compiled("[a-z]{300}")));
+    small.compiled("[a-z]{300}");
+    EXPECT_EQ(small.compilations(), 2u);
+    EXPECT_EQ(small.size(), 0u);
+    EXPECT_EQ(small.bytes(), 0u);
+}
+
+// A cache is emptied when it has not been used since the last time it was asked, and its patterns go with it once
+// their callers are done.
+TEST(PatternCache, AnUnusedCacheIsEmptied)
+{
+    regex::PatternCache<char> cache;
+    std::weak_ptr<const regex::Regex> kept = cache.compiled("a+");
+    EXPECT_FALSE(cache.release_if_unused()) << "used since";
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_TRUE(cache.release_if_unused());
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(cache.bytes(), 0u);
+    EXPECT_TRUE(kept.expired());
+    cache.compiled("a+");
+    EXPECT_EQ(cache.compilations(), 2u);
+}
+
+// What a worker compiles for its job is given back when the job returns; the same pattern compiled by a calculation
+// thread stays in its cache.
+TEST(PatternCache, AWorkersPatternsAreNotKeptAfterItsJob)
+{
+    lumo::WorkerPool pool(std::size_t{1} << 20);
+    std::weak_ptr<const regex::Regex> on_worker;
+    const std::size_t kept_during_job = pool.run([&] {
+        on_worker = regex::pattern_cache<char>().compiled("worker's (k+)=(\\d+)");
+        return regex::pattern_cache<char>().size();
+    });
+    EXPECT_EQ(kept_during_job, 1u);
+    EXPECT_TRUE(on_worker.expired());
+    std::weak_ptr<const regex::Regex> here = regex::pattern_cache<char>().compiled("worker's (k+)=(\\d+)");
+    EXPECT_FALSE(here.expired());
+}
+
+// A calculation thread that stops calling has its caches emptied within a few seconds by the add-in's idle workers,
+// the calculation thread still alive and waiting.
+TEST(PatternCache, AnIdleThreadsCachesAreEmptied)
+{
+    std::weak_ptr<const regex::WideRegex> kept;
+    std::atomic<bool> compiled{false};
+    std::atomic<bool> done{false};
+    std::thread calculating([&] {
+        kept = regex::pattern_cache<wchar_t>(0).compiled(L"idle [a-z]{300}");
+        compiled = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    while (!compiled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(kept.expired()) << "kept while the thread calls";
+    EXPECT_EQ(lumo::cell_workers().run([] { return 1; }), 1) << "a worker, idle from here on";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && !kept.expired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(kept.expired());
+    done = true;
+    calculating.join();
 }
 
 }  // namespace
