@@ -22,7 +22,8 @@ namespace regex {
 // Where a call may match. A narrow call, whose subject has at most 255
 // characters, matches on its caller's stack within the budget's depth. A wide
 // call, whose subject may have 32,767, moves to a stack of its own (the
-// matcher needs some 225 to 275 bytes of stack a character): at once when
+// matcher needs some 300 to 730 bytes of stack a character, by pattern and
+// build: BENCHMARKS.md, "Workers and memory"): at once when
 // its subject is longer than the caller's stack would hold for most
 // patterns, since finding out costs more than the move (unwinding a
 // stack-deep failure takes a millisecond); otherwise when the caller's stack
