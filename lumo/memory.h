@@ -25,6 +25,12 @@ void release(void* block) noexcept;
 // back what threads that may not call again for long hold.
 void free_at_once(bool at_once) noexcept;
 
+// In the Windows build: the module is being unloaded while the process goes
+// on (DllMain's detach without a process exit), so the heaps are to be given
+// back with it. They are not at a process's exit, when other threads, the
+// module's own workers among them, may still be running and using them.
+void unloading() noexcept;
+
 // A block for answers handed to Excel and for the answers of a call on their
 // way there: allocate's, except when a test has made it fail (the same in
 // both builds, lumo/answer_memory.cpp).

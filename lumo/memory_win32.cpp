@@ -86,7 +86,8 @@ void take_back(Heap& heap) noexcept
 // first allocation a thread takes over the heap of a thread that has ended,
 // blocks and all, before it creates one. Excel's calculation threads are a
 // fixed pool, but the add-in's own workers come and go. Every heap stays
-// until the module is unloaded.
+// until the module is unloaded, and at a process's exit until the process
+// ends.
 class ThreadHeaps {
 public:
     ThreadHeaps() noexcept : slot_(TlsAlloc()) {}
@@ -95,6 +96,8 @@ public:
 
     ~ThreadHeaps()
     {
+        if (!unloading_)
+            return;
         for (Heap* heap = heaps_; heap;) {
             Heap* next = heap->next;
             if (heap->owner)
@@ -105,6 +108,11 @@ public:
         if (slot_ != TLS_OUT_OF_INDEXES)
             TlsFree(slot_);
     }
+
+    // The heaps are given back when the module is unloaded, not when the
+    // process exits: an executable's static objects are destroyed while its
+    // other threads still run.
+    void unloading() noexcept { unloading_ = true; }
 
     // The calling thread's heap. Without a TLS slot (a process has a limited
     // number) or a heap of its own, a thread shares the process heap: slower,
@@ -201,6 +209,7 @@ private:
     DWORD slot_;
     SRWLOCK lock_ = SRWLOCK_INIT;
     Heap* heaps_ = nullptr;
+    bool unloading_ = false;
 };
 
 ThreadHeaps& heaps()
@@ -310,6 +319,11 @@ void release(void* block) noexcept
 void free_at_once(bool at_once) noexcept
 {
     freeing_at_once = at_once;
+}
+
+void unloading() noexcept
+{
+    heaps().unloading();
 }
 
 }  // namespace lumo::memory
