@@ -64,24 +64,7 @@ std::string addin_path()
     return std::string(path, n);
 }
 
-class AddInInExcel : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        xlhost::reset();
-        xlhost::set_default_message_box_answer(1);
-        store_alert_level(3);
-        addin_ = std::make_unique<xlhost::LoadedAddIn>("regex.xll");
-    }
-    void TearDown() override
-    {
-        addin_.reset();
-        store_alert_level(3);
-        EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{}) << "Excel memory handed out and never given back";
-    }
-
-    std::unique_ptr<xlhost::LoadedAddIn> addin_;
-};
+using AddInInExcel = host_testing::RegexAddInTest;
 
 TEST_F(AddInInExcel, OpenRegistersLumoDocEveryFunctionAndAlertFilterInOrder)
 {

@@ -27,21 +27,17 @@ std::string lines(std::size_t count, const std::string& line)
     return text;
 }
 
-class EscInRegex : public testing::Test {
+class EscInRegex : public host_testing::RegexAddInTest {
 protected:
     void SetUp() override
     {
-        xlhost::reset();
-        xlhost::set_default_message_box_answer(1);
-        host_testing::store_alert_level(3);
-        addin_ = std::make_unique<xlhost::LoadedAddIn>("regex.xll");
+        RegexAddInTest::SetUp();
         ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
     }
     void TearDown() override
     {
-        addin_.reset();
         EXPECT_EQ(xlhost::foreign_callbacks(), 0) << "the add-in's own threads never call Excel";
-        EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{});
+        RegexAddInTest::TearDown();
     }
 
     // The call was stopped promptly, the break is still pending, and each call running at the press (one on
@@ -65,8 +61,6 @@ protected:
         for (const xlhost::Call& poll : xlhost::calls(xlAbort))
             EXPECT_TRUE(poll.args12.empty() && poll.args.empty()) << "xlAbort without an argument never clears";
     }
-
-    std::unique_ptr<xlhost::LoadedAddIn> addin_;
 };
 
 // Fifteen a's take the pattern a few milliseconds and answer: 5,000 of them would take many seconds.

@@ -40,23 +40,7 @@ std::vector<std::string> registered(bool wide)
     return found;
 }
 
-class Versions : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        xlhost::reset();
-        xlhost::set_default_message_box_answer(1);
-        host_testing::store_alert_level(3);
-        addin_ = std::make_unique<xlhost::LoadedAddIn>("regex.xll");
-    }
-    void TearDown() override
-    {
-        addin_.reset();
-        EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{});
-    }
-
-    std::unique_ptr<xlhost::LoadedAddIn> addin_;
-};
+using Versions = host_testing::RegexAddInTest;
 
 TEST_F(Versions, FromExcel2007TheTwinsRegisterWideOnly)
 {

@@ -123,4 +123,19 @@ std::string ProbeTest::probe_path()
     return std::string(path, n);
 }
 
+void RegexAddInTest::SetUp()
+{
+    xlhost::reset();
+    xlhost::set_default_message_box_answer(1);
+    store_alert_level(3);
+    addin_ = std::make_unique<xlhost::LoadedAddIn>("regex.xll");
+}
+
+void RegexAddInTest::TearDown()
+{
+    addin_.reset();
+    store_alert_level(3);
+    EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{}) << "Excel memory handed out and never given back";
+}
+
 }  // namespace host_testing

@@ -1,5 +1,6 @@
 // Shared helpers of the tests that drive the stand-in: a fixture that starts
-// it from nothing, one with the probe add-in loaded and opened, a call that
+// it from nothing, one with the probe add-in loaded and opened, one with
+// regex.xll loaded, a call that
 // copies the answer, a temporary file, and the alert level the add-in finds
 // in the registry.
 #pragma once
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -63,6 +65,18 @@ protected:
 
     // The probe add-in's full path, as its registrations name it.
     static std::string probe_path();
+};
+
+// The stand-in starts from nothing, every message box is answered OK, the
+// alert level shows every alert, and regex.xll is loaded (not opened);
+// afterwards it is unloaded, the alert level is as before and no memory
+// handed out is left.
+class RegexAddInTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<xlhost::LoadedAddIn> addin_;
 };
 
 }  // namespace host_testing
