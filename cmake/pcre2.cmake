@@ -20,6 +20,9 @@ execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/pcre2-source.sh
     OUTPUT_VARIABLE pcre2_source OUTPUT_STRIP_TRAILING_WHITESPACE
     COMMAND_ERROR_IS_FATAL ANY)
 
+# A distributor of regex.xll ships PCRE2's licence with it: here it lies beside the add-in.
+configure_file(${pcre2_source}/LICENCE ${CMAKE_BINARY_DIR}/PCRE2-LICENCE.txt COPYONLY)
+
 include(ExternalProject)
 set(pcre2_prefix ${CMAKE_BINARY_DIR}/pcre2)
 ExternalProject_Add(pcre2_build

@@ -7,14 +7,14 @@
 # apt runs in a private directory of its own (sources, lists, cache, status),
 # with source entries derived from the machine's own Debian entries, so the
 # system's apt configuration is only read, never changed.
-#
-# Usage: scripts/pcre2-source.sh [DIRECTORY] (default build/pcre2-source).
+# The tree is build/pcre2-source/pcre2, once per clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 release_version=10.42-1
-directory="$(realpath -m "${1:-build/pcre2-source}")"
+directory="$(pwd)/build/pcre2-source"
 tree="$directory/pcre2"
 
+command -v dpkg-source >/dev/null || { echo "pcre2-source: dpkg-source is missing (dpkg-dev; see scripts/setup.sh)" >&2; exit 1; }
 mkdir -p "$directory"
 # Both Windows builds may configure at once.
 exec 9>"$directory/.lock"
@@ -36,10 +36,18 @@ source_entries() {
         if (types ~ /(^| )deb( |$)/ && enabled != "no" && uris != "")
           printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n%s\n", uris, suites, components,
                  (signed != "" ? "Signed-By: " signed "\n" : "")
-        types = uris = suites = components = signed = enabled = ""
+        types = uris = suites = components = signed = enabled = field = ""
       }
       /^#/ { next }
       /^[ \t]*$/ { flush(); next }
+      # A continuation line: more words of a list, or a line of a key given in place.
+      /^[ \t]/ {
+        if (field == "signed-by") signed = signed "\n" $0
+        else if (field == "uris") uris = uris " " $0
+        else if (field == "suites") suites = suites " " $0
+        else if (field == "components") components = components " " $0
+        next
+      }
       {
         field = tolower($1); sub(/:$/, "", field); value = $0; sub(/^[^:]*:[ \t]*/, "", value)
         if (field == "types") types = value
@@ -82,26 +90,34 @@ apt-get "${apt_options[@]}" -qq update >&2
 
 installed_version="$(dpkg-query -W -f='${source:Version}' libpcre2-dev 2>/dev/null || true)"
 download="$directory/download"
-rm -rf "$download"
+rm -rf "$download" "$directory/fetch.log"
 mkdir -p "$download"
+# apt's own messages of a version it cannot fetch are shown only when no version can be.
 fetched=""
 for version in $installed_version $release_version; do
   echo "pcre2-source: fetching the source of pcre2 $version" >&2
-  if (cd "$download" && apt-get "${apt_options[@]}" -qq source --download-only "pcre2=$version" >&2); then
+  if (cd "$download" && apt-get "${apt_options[@]}" -qq source --download-only "pcre2=$version") \
+      >>"$directory/fetch.log" 2>&1; then
     fetched="$version"
     break
   fi
   echo "pcre2-source: the archives do not serve the source of pcre2 $version" >&2
 done
 if [ -z "$fetched" ]; then
+  cat "$directory/fetch.log" >&2
   echo "pcre2-source: the archives serve neither pcre2 ${installed_version:-(not installed)} nor $release_version" >&2
   exit 1
 fi
 
 # Unpacked beside the download, where dpkg-source also leaves a link to the
-# upstream tarball, then moved into place.
+# upstream tarball, then moved into place. dpkg-source cannot check the
+# uploader's signature without the keyring of Debian's developers, and says
+# so; apt has checked every file against the archive's signed index.
 rm -rf "$tree"
-dpkg-source -x "$(ls "$download"/pcre2_*.dsc)" "$download/pcre2" >&2
+if ! dpkg-source -x "$(ls "$download"/pcre2_*.dsc)" "$download/pcre2" >>"$directory/fetch.log" 2>&1; then
+  cat "$directory/fetch.log" >&2
+  exit 1
+fi
 mv "$download/pcre2" "$tree"
 echo "$fetched" >"$tree/.unpacked"
 echo "$tree"

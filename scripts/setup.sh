@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ googletest                                  # every preset; native, tsan
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix        # mingw-x86, mingw-x64
+  dpkg-dev                                                   # their PCRE2, from Debian's source package
   wine wine32:i386 wine64                                    # their tests
   libbenchmark-dev pkg-config libpcre2-dev libre2-dev        # bench
   clang libclang-rt-dev                                      # fuzz
