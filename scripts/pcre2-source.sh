@@ -81,7 +81,6 @@ apt_options=(
   -o Dir::State::Lists="$apt_directory/lists"
   -o Dir::State::status="$apt_directory/status"
   -o Dir::Cache="$apt_directory/cache"
-  -o Debug::NoLocking=true
   # The private directory need not be readable by apt's download user.
   -o APT::Sandbox::User=root
 )
