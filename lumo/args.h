@@ -193,6 +193,16 @@ public:
         return *this;
     }
 
+    // Registers the function only where Excel has no function of its own by its name. The probe is a small
+    // formula that calls Excel's function, such as =F("a"), which Excel is asked to evaluate when the add-in opens:
+    // only where it answers #NAME? is the description registered. Elsewhere it is left out, without an alert, and
+    // its topic is still in the help file.
+    XArgs& OnlyWhereExcelLacks(const char* probe)
+    {
+        guard([&] { probe_ = probe; });
+        return *this;
+    }
+
     XArgs& Category(const Text& category)
     {
         guard([&] { arg_[6] = category.c_str(); });
@@ -239,6 +249,15 @@ public:
     const string& documentation() const { return documentation_; }
     const string& related_topics() const { return related_topics_; }
     std::uint32_t topic_id() const { return topic_id_; }
+
+    // The formula that asks Excel whether it has the function itself; empty for a description always registered.
+    const std::string& probe() const { return probe_; }
+
+    // Whether the framework has registered the description with Excel, or left it out at the last opening because
+    // Excel has a function of its own.
+    enum class Presence { unregistered, registered, left_to_excel };
+    Presence presence() const { return presence_; }
+    void set_presence(Presence presence) { presence_ = presence; }
 
     // What went wrong while the description was built, if anything. Building
     // happens during static construction, where nobody could catch a failure,
@@ -295,6 +314,8 @@ private:
     string related_topics_;
     std::uint32_t topic_id_ = 0;
     bool thread_safe_ = false;
+    std::string probe_;
+    Presence presence_ = Presence::unregistered;
     std::string build_failure_;
 };
 

@@ -36,6 +36,19 @@ bool registers_wide()
     return has_wide_interface() && lumo::has_wide_callback();
 }
 
+// Asks Excel, before anything is registered, which functions it has of its
+// own among those the add-in registers only where Excel lacks them: one
+// question per probe, whichever widths share it.
+void leave_to_excel_what_it_has(bool wide)
+{
+    lumo::ProbeAnswers answers;
+    AddIn::NoteRegistered(answers);
+    AddIn12::NoteRegistered(answers);
+    AddIn::LeaveToExcel(answers, wide);
+    if (wide)
+        AddIn12::LeaveToExcel(answers);
+}
+
 int report(const char* what)
 {
     try {
@@ -73,6 +86,7 @@ extern "C" int LUMO_STDCALL xlAutoOpen()
     return entry_point([] {
         ensure(Auto<Open>::Call());
         const bool wide = registers_wide();
+        leave_to_excel_what_it_has(wide);
         ensure(AddIn::Register(wide));
         if (wide)
             ensure(AddIn12::Register());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -19,17 +21,65 @@ bool registers_with_excel(const XArgs<X>& args)
     return is_macro_type(args[5], 1) || is_macro_type(args[5], 2);
 }
 
-// Registers one description: TRUE for one that is not registered, the register
-// id on success; on failure, after Excel's alert, the error Excel answered, or
-// #VALUE! when its return code failed the call (the result is then not
-// Excel's).
+// Whether Excel lacks the function that a probe formula calls: Excel evaluates a
+// formula that calls a function it does not know to #NAME?. A return code that
+// fails the evaluation is taken for a missing function too, as it is in every
+// Excel before the one that brought the function: registered where Excel has
+// it after all, the add-in's function is only passed over, since a formula
+// calls Excel's own function by that name, whereas one left out where Excel
+// lacks it leaves the user's formulas at #NAME?.
+template <class X>
+bool excel_answers_name_error(const std::string& probe)
+{
+    XOPER<X> formula = text<X>(probe.c_str());
+    XResult<X> answer;
+    if (traits<X>::Excel(xlfEvaluate, &answer.x, {as_record(formula)}) != xlretSuccess)
+        return true;
+    answer.owned = carries_memory(answer.x);
+    return answer.x.xltype == xltypeErr && answer.x.val.err == xlerrName;
+}
+
+// Excel's answers to the probes while the add-in opens, so that each probe is
+// asked once however many descriptions, of either width, share it.
+class ProbeAnswers {
+public:
+    // A probe that a registered description carries is not asked: Excel lacks
+    // the function, and the formula would call the add-in's own.
+    void note_registered(const std::string& probe) { lacks_[probe] = true; }
+
+    template <class X>
+    bool excel_lacks(const std::string& probe)
+    {
+        auto known = lacks_.find(probe);
+        if (known == lacks_.end())
+            known = lacks_.emplace(probe, excel_answers_name_error<X>(probe)).first;
+        return known->second;
+    }
+
+private:
+    std::map<std::string, bool> lacks_;
+};
+
+// Whether Unregister has a registration to end: a description that goes only
+// where Excel lacks its function has one only when an opening registered it.
+template <class X>
+bool has_registration(const XArgs<X>& args)
+{
+    return registers_with_excel(args) &&
+           (args.probe().empty() || args.presence() == XArgs<X>::Presence::registered);
+}
+
+// Registers one description: TRUE for one that is not registered (a topic, or
+// a function left to Excel's own), the register id on success; on failure,
+// after Excel's alert, the error Excel answered, or #VALUE! when its return
+// code failed the call (the result is then not Excel's).
 template <class X>
 XOPER<X> Register(XArgs<X>& args)
 {
     if (!args.build_failure().empty())
         throw std::runtime_error(args.build_failure());
     XOPER<X> result(true);
-    if (!registers_with_excel(args))
+    if (!registers_with_excel(args) || args.presence() == XArgs<X>::Presence::left_to_excel)
         return result;
     X x = result;
     int count = static_cast<int>(args.size());
@@ -44,6 +94,7 @@ XOPER<X> Register(XArgs<X>& args)
         return code != xlretSuccess ? XOPER<X>(xlerr{xlerrValue}) : XOPER<X>(x);
     }
     ensure(x.xltype == xltypeNum);
+    args.set_presence(XArgs<X>::Presence::registered);
     return XOPER<X>(x);
 }
 
@@ -137,10 +188,37 @@ public:
         for (lumo::XArgs<X>* args : List()) {
             if (leave_twins && has_twin(*args))
                 continue;
-            if (lumo::registers_with_excel(*args) && static_cast<double>(lumo::Unregister(*args)) == 0)
+            if (!lumo::has_registration(*args))
+                continue;
+            if (static_cast<double>(lumo::Unregister(*args)) == 0)
                 return 0;
+            args->set_presence(lumo::XArgs<X>::Presence::unregistered);
         }
         return 1;
+    }
+
+    // Notes the probes of the descriptions registered now, before LeaveToExcel
+    // asks about the others (an opening after an opening without a removal).
+    static void NoteRegistered(lumo::ProbeAnswers& answers)
+    {
+        for (const lumo::XArgs<X>* args : List()) {
+            if (!args->probe().empty() && args->presence() == lumo::XArgs<X>::Presence::registered)
+                answers.note_registered(args->probe());
+        }
+    }
+
+    // Decides, for each description that Register would register only where
+    // Excel lacks its function, whether to leave it to Excel's own; asks Excel
+    // through the answers, and leaves one registered already as it is.
+    static void LeaveToExcel(lumo::ProbeAnswers& answers, bool leave_twins = false)
+    {
+        using Presence = typename lumo::XArgs<X>::Presence;
+        for (lumo::XArgs<X>* args : List()) {
+            if (args->probe().empty() || args->presence() == Presence::registered || (leave_twins && has_twin(*args)))
+                continue;
+            args->set_presence(answers.excel_lacks<X>(args->probe()) ? Presence::unregistered
+                                                                      : Presence::left_to_excel);
+        }
     }
 
     // Whether the other width describes the same function.

@@ -170,6 +170,7 @@ inline constexpr int xlfText = 48;
 inline constexpr int xlfRegister = 149;
 inline constexpr int xlfDialogBox = 161;
 inline constexpr int xlfUnregister = 201;
+inline constexpr int xlfEvaluate = 257;
 inline constexpr int xlfRegisterId = 267;
 inline constexpr int xlfConcatenate = 336;
 inline constexpr int xlFree = 16384;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "lumo/auto.h"
@@ -46,6 +47,12 @@ lumo::Auto<lumo::Open> opening_later(later_open_hook);
 lumo::Auto<lumo::Close> closing(close_hook);
 lumo::Auto<lumo::Add> adding(add_hook);
 AddIn extra(lumo::XArgs<XLOPER>("R", "_extra@0", "EXTRA").Category("Tests").FunctionHelp("help"));
+// Functions registered only where Excel lacks them: two that share a probe, one with a probe of its own.
+const char* const shared_probe = "=PTEST(\"a\", \"a\")";
+const char* const own_probe = "OWN()";
+AddIn probed_test(lumo::XArgs<XLOPER>("A", "_ptest@0", "PTEST").OnlyWhereExcelLacks(shared_probe).Category("Tests"));
+AddIn probed_find(lumo::XArgs<XLOPER>("R", "_pfind@0", "PFIND").OnlyWhereExcelLacks(shared_probe).Category("Tests"));
+AddIn probed_own(lumo::XArgs<XLOPER>("R", "_own@0", "OWN").OnlyWhereExcelLacks(own_probe).Category("Tests"));
 
 std::vector<std::string> registrable_procedures()
 {
@@ -65,11 +72,62 @@ std::vector<std::string> registered_procedures()
     return names;
 }
 
+// The procedures whose register id removing asked for, one per unregistration.
+std::vector<std::string> unregistered_procedures()
+{
+    std::vector<std::string> names;
+    for (const fake::Call& call : fake::calls_of(xlfRegisterId))
+        names.push_back(fake::text_of(call.args[1]));
+    return names;
+}
+
+std::vector<std::string> without(std::vector<std::string> names, const std::vector<std::string>& left_out)
+{
+    std::erase_if(names, [&](const std::string& name) {
+        return std::find(left_out.begin(), left_out.end(), name) != left_out.end();
+    });
+    return names;
+}
+
+std::vector<std::string> probes_asked()
+{
+    std::vector<std::string> formulas;
+    for (const fake::Call& call : fake::calls_of(xlfEvaluate))
+        formulas.push_back(fake::text_of(call.args.at(0)));
+    return formulas;
+}
+
+// Excel answers the shared probe as given (an Excel that has that function, when it is not #NAME?), by the return
+// code given; every other probe with #NAME?.
+void answer_shared_probe(std::function<void(XLOPER&)> value, int code = xlretSuccess)
+{
+    fake::platform().answer = [inner = fake::platform().answer, value, code](int xlfn, XLOPER* r, int n, XLOPER** o) {
+        if (xlfn != xlfEvaluate || fake::text_of(*o[0]) != shared_probe)
+            return inner(xlfn, r, n, o);
+        value(*r);
+        return code;
+    };
+}
+
+void answer_true(XLOPER& x)
+{
+    x.xltype = xltypeBool;
+    x.val.xbool = 1;
+}
+
+// Every description as the add-in is loaded: none registered, none left to Excel.
+void forget_presence()
+{
+    for (lumo::XArgs<XLOPER>* args : AddIn::List())
+        args->set_presence(lumo::XArgs<XLOPER>::Presence::unregistered);
+}
+
 class Registration : public fake::ExcelTest {
 protected:
     void SetUp() override
     {
         ExcelTest::SetUp();
+        forget_presence();
         open_answer = 1;
         later_open_hooks = 0;
         close_answer = 1;
@@ -159,6 +217,8 @@ TEST_F(Registration, BuildFailureIsReportedWhenOpening)
 
 TEST_F(Registration, RemoveUnregistersWhatOpenRegistered)
 {
+    ASSERT_EQ(xlAutoOpen(), 1);
+    fake::platform().calls.clear();
     EXPECT_EQ(xlAutoRemove(), 1);
     auto ids = fake::calls_of(xlfRegisterId);
     std::vector<std::string> asked;
@@ -256,6 +316,107 @@ TEST_F(Registration, OpenTwiceRebuildsIdenticalHelpTopics)
             EXPECT_EQ(first[i].args[8], second[i].args[8]);
         }
     }
+}
+
+TEST_F(Registration, WhereExcelAnswersNameErrorEveryProbeIsAskedOnceBeforeAnythingIsRegistered)
+{
+    EXPECT_EQ(xlAutoOpen(), 1);
+    EXPECT_EQ(registered_procedures(), registrable_procedures()) << "the probed functions too";
+    EXPECT_EQ(probes_asked(), (std::vector<std::string>{shared_probe, own_probe}));
+    const std::vector<fake::Call>& calls = fake::platform().calls;
+    auto first_registration = std::find_if(calls.begin(), calls.end(), [](const fake::Call& c) {
+        return c.xlfn == xlfRegister;
+    });
+    auto last_probe = std::find_if(calls.rbegin(), calls.rend(), [](const fake::Call& c) {
+        return c.xlfn == xlfEvaluate;
+    });
+    ASSERT_NE(first_registration, calls.end());
+    EXPECT_LE(last_probe.base() - calls.begin(), first_registration - calls.begin());
+    EXPECT_TRUE(fake::alerts().empty());
+}
+
+// Any answer but #NAME? is Excel's own function answering; an answer that carries Excel's memory is given back
+// (the fixture checks).
+TEST_F(Registration, WhereExcelHasTheFunctionItIsLeftOutSilentlyAndNotUnregistered)
+{
+    const std::function<void(XLOPER&)> answers[] = {
+        answer_true,
+        [](XLOPER& x) {
+            x.xltype = xltypeStr;
+            x.val.str = fake::excel_string("a");
+        },
+        [](XLOPER& x) { x = fake::excel_array(OPER(1, 2)); },
+        [](XLOPER& x) {
+            x.xltype = xltypeErr;
+            x.val.err = xlerrValue;
+        },
+        [](XLOPER& x) {
+            x.xltype = xltypeNum;
+            x.val.num = 0;
+        },
+    };
+    const std::vector<std::string> left_out = {"_ptest@0", "_pfind@0"};
+    for (std::size_t i = 0; i < std::size(answers); ++i) {
+        fake::reset();
+        fake::act_like_excel();
+        forget_presence();
+        answer_shared_probe(answers[i]);
+        EXPECT_EQ(xlAutoOpen(), 1) << i;
+        EXPECT_EQ(registered_procedures(), without(registrable_procedures(), left_out)) << i;
+        EXPECT_EQ(probes_asked(), (std::vector<std::string>{shared_probe, own_probe})) << i;
+        EXPECT_TRUE(fake::alerts().empty()) << i;
+        EXPECT_EQ(xlAutoRemove(), 1) << i;
+        EXPECT_EQ(unregistered_procedures(), without(registrable_procedures(), left_out)) << i;
+        EXPECT_TRUE(fake::alerts().empty()) << i;
+    }
+}
+
+TEST_F(Registration, AnEvaluationThatFailsRegistersAsWhereExcelLacksTheFunction)
+{
+    for (int code : {xlretFailed, xlretInvXlfn, xlretUncalced}) {
+        fake::reset();
+        fake::act_like_excel();
+        forget_presence();
+        answer_shared_probe(answer_true, code);
+        EXPECT_EQ(xlAutoOpen(), 1) << code;
+        EXPECT_EQ(registered_procedures(), registrable_procedures()) << code;
+        EXPECT_TRUE(fake::alerts().empty()) << code;
+    }
+}
+
+// Asking about a function registered already would call the add-in's own, so it stays registered unasked; what
+// an opening left to Excel is asked about again.
+TEST_F(Registration, OpeningAgainAsksOnlyAboutWhatIsNotRegistered)
+{
+    answer_shared_probe(answer_true);
+    ASSERT_EQ(xlAutoOpen(), 1);
+    fake::platform().calls.clear();
+    ASSERT_EQ(xlAutoOpen(), 1);
+    EXPECT_EQ(probes_asked(), std::vector<std::string>{shared_probe});
+    std::vector<std::string> again = registered_procedures();
+    EXPECT_EQ(without(again, {"_ptest@0", "_pfind@0"}), again);
+    EXPECT_NE(std::find(again.begin(), again.end(), "_own@0"), again.end());
+
+    fake::act_like_excel();
+    ASSERT_EQ(xlAutoRemove(), 1);
+    fake::platform().calls.clear();
+    ASSERT_EQ(xlAutoOpen(), 1);
+    EXPECT_EQ(probes_asked(), (std::vector<std::string>{shared_probe, own_probe})) << "after removing, all again";
+    EXPECT_EQ(registered_procedures(), registrable_procedures());
+}
+
+// An opening that failed between two functions of one probe left one registered: the next opening takes Excel to
+// lack the function without asking, as the probe would now call the add-in's own.
+TEST_F(Registration, AProbeOfARegisteredFunctionIsNotAskedForTheOthersThatShareIt)
+{
+    fake::act_like_excel("_pfind@0");
+    ASSERT_EQ(xlAutoOpen(), 0);
+    fake::act_like_excel();
+    answer_shared_probe(answer_true);
+    fake::platform().calls.clear();
+    EXPECT_EQ(xlAutoOpen(), 1);
+    EXPECT_EQ(probes_asked(), std::vector<std::string>{own_probe}) << "the one the failed opening did not register";
+    EXPECT_EQ(registered_procedures(), registrable_procedures());
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ void act_like_excel(const std::string& refused_procedure)
         case xlcAlert:
             alerts().push_back(text_of(*opers[0]));
             break;
+        case xlfEvaluate:
+            result->xltype = xltypeErr;
+            result->val.err = xlerrName;
+            break;
         default:
             break;
         }

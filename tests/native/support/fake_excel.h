@@ -14,7 +14,8 @@ namespace fake {
 inline const std::string addin_path = "C:\\Add-ins\\regex.xll";
 
 // Installs the answers. xlfRegister answers ids from 1 on unless the
-// procedure is refused; xlcAlert texts are collected in alerts().
+// procedure is refused; xlcAlert texts are collected in alerts(); xlfEvaluate
+// answers #NAME?, as an Excel that has none of the functions probed for.
 void act_like_excel(const std::string& refused_procedure = "");
 
 std::vector<std::string>& alerts();
