@@ -84,6 +84,21 @@ std::pair<int, int> return_code(const std::string& text)
     return {number(text.substr(0, equals), "--fail"), number(text.substr(equals + 1), "--fail")};
 }
 
+// NAME[,NAME...], each name one or more characters.
+std::vector<std::string> built_in_names(const std::string& text)
+{
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+        names.push_back(text.substr(start, comma - start));
+    names.push_back(text.substr(start));
+    for (const std::string& name : names) {
+        if (name.empty())
+            throw std::invalid_argument("--built-in: expected NAME[,NAME...], found " + text);
+    }
+    return names;
+}
+
 }  // namespace
 
 Options parse_command_line(const std::vector<std::string>& args)
@@ -112,6 +127,10 @@ Options parse_command_line(const std::vector<std::string>& args)
             options.version = number(value(), arg);
         else if (arg == "--fail")
             options.return_codes.push_back(return_code(value()));
+        else if (arg == "--built-in") {
+            std::vector<std::string> names = built_in_names(value());
+            options.built_ins.insert(options.built_ins.end(), names.begin(), names.end());
+        }
         else if (arg == "--threads")
             options.workers = workers(value());
         else if (arg == "--leaks")
@@ -164,6 +183,10 @@ std::string usage()
            "  --version N            answer XLCallVer with N, such as 0x0B00 (default 0x0C00)\n"
            "  --fail FUNCTION=CODE   make a function number answer a return code, such as\n"
            "                         149=32 for xlfRegister answering xlretFailed\n"
+           "  --built-in NAME[,NAME...]\n"
+           "                         Excel has these functions built in: a call of one\n"
+           "                         answers \"NAME (built in)\", whatever an add-in\n"
+           "                         registers by that name (repeatable)\n"
            "  --threads N            calculate batch runs on N worker threads (1 to 1024)\n"
            "                         when all of the formula's functions are thread-safe;\n"
            "                         the results stay in input order\n"

@@ -28,6 +28,7 @@ struct Options {
     std::vector<DialogScript> dialog_answers;
     std::optional<int> version;
     std::vector<std::pair<int, int>> return_codes;  // function number, return code
+    std::vector<std::string> built_ins;             // the functions Excel has built in, by name
     unsigned workers = 0;                           // batch runs' worker threads; 0 for the main thread
     bool leaks = false;
     bool quiet = false;

@@ -324,6 +324,11 @@ void xlhost_set_version(int version)
     excel().script.version = version;
 }
 
+void xlhost_add_built_in(const char* name)
+{
+    excel().registrations.add_built_in(name);
+}
+
 void xlhost_set_return_code(int xlfn, int code)
 {
     auto held = excel().hold();

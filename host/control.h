@@ -88,6 +88,10 @@ XLHOST_API const XLOPER* xlhost_dialog(int dialog);
 XLHOST_API const char* xlhost_leaks(void);
 
 XLHOST_API void xlhost_set_version(int version);
+// A function Excel has built in (by its name, without regard to case): a
+// formula's call of it answers the text "NAME (built in)", before any
+// registration of that name. A reset forgets it.
+XLHOST_API void xlhost_add_built_in(const char* name);
 // Every later call of the function number answers the code (0 undoes it).
 XLHOST_API void xlhost_set_return_code(int xlfn, int code);
 // Every later call of the function number answers the value (null undoes it).
@@ -370,6 +374,11 @@ inline std::vector<std::string> leaks()
 inline void set_version(int version)
 {
     XLHOST_CALL(xlhost_set_version, version);
+}
+
+inline void add_built_in(const std::string& name)
+{
+    XLHOST_CALL(xlhost_add_built_in, name.c_str());
 }
 
 inline void set_return_code(int xlfn, int code)

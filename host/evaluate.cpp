@@ -41,6 +41,8 @@ struct Evaluator {
 
     OPER12 operator()(const formula::Call& c) const
     {
+        if (std::optional<std::string> name = built_in(c))
+            return text_value<XLOPER12>(*name + " (built in)");
         Entry looked_up;
         const Registration* function = nullptr;
         if (workbook.resolved) {
@@ -84,6 +86,16 @@ struct Evaluator {
         return OPER12(total);
     }
 
+    std::optional<std::string> built_in(const formula::Call& c) const
+    {
+        if (!workbook.resolved)
+            return workbook.registrations.built_in(c.function);
+        auto found = workbook.resolved->built_in.find(&c);
+        if (found == workbook.resolved->built_in.end())
+            return std::nullopt;
+        return found->second;
+    }
+
     const XLOPER12* named_cell(const formula::Name& n) const
     {
         return workbook.cell.value && same_text(n.name, workbook.cell.name) ? workbook.cell.value : nullptr;
@@ -96,6 +108,10 @@ struct Resolver {
 
     void operator()(const formula::Call& c) const
     {
+        if (std::optional<std::string> name = registrations.built_in(c.function)) {
+            resolved.built_in[&c] = std::move(*name);
+            return;
+        }
         Entry function = registrations.function(c.function, 1);
         resolved.by_call[&c] = function.get();
         if (function)

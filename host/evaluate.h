@@ -1,9 +1,11 @@
 // Evaluates a parsed formula as a worksheet cell would: function calls go to
-// the active registrations with macro type 1, + adds numbers. Values are wide,
-// so texts of up to 32,767 UTF-16 code units pass through a formula.
+// Excel's built-in functions, then to the active registrations with macro type
+// 1, + adds numbers. Values are wide, so texts of up to 32,767 UTF-16 code
+// units pass through a formula.
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -29,12 +31,14 @@ struct Cell {
 struct Resolved {
     std::vector<Entry> held;
     std::unordered_map<const formula::Call*, const Registration*> by_call;
+    std::unordered_map<const formula::Call*, std::string> built_in;
 };
 
 Resolved resolve(const formula::Node& node, const Registrations& registrations);
 
 // Whether every function the formula calls is registered thread-safe (or not
-// registered at all), so that Excel would calculate it on any of its threads.
+// registered at all, or built in), so that Excel would calculate it on any of
+// its threads.
 bool thread_safe(const Resolved& resolved);
 
 struct Workbook {
@@ -50,8 +54,10 @@ struct Workbook {
     Escape* escape = nullptr;
 };
 
-// A function that is not registered, or a name that is not the cell, is
-// #NAME?; + takes numbers, logical values and texts that read as numbers
+// A call of a built-in function answers the text "NAME (built in)", its
+// arguments not evaluated: the stand-in cannot compute Excel's own functions,
+// and the text shows that one answered. A function that is neither built in
+// nor registered, or a name that is not the cell, is #NAME?; + takes numbers, logical values and texts that read as numbers
 // (others give #VALUE!) and passes on the first error it meets. A call given
 // the cell receives the cell's own value, not a copy.
 OPER12 evaluate(const formula::Node& node, const Workbook& workbook);

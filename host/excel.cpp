@@ -2,8 +2,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <span>
+#include <stdexcept>
 
+#include "host/evaluate.h"
+#include "host/formula.h"
 #include "host/marshal.h"
 #include "host/system.h"
 #include "host/value_text.h"
@@ -279,9 +283,47 @@ Answer<X> dialog(Excel& excel, Arguments<X> args)
     return answered(run_dialog(scripted, *args[0]));
 }
 
+// Lets a held lock go for its lifetime.
+class Unlocked {
+public:
+    explicit Unlocked(std::unique_lock<std::mutex>& lock) : lock_(lock) { lock_.unlock(); }
+    ~Unlocked() { lock_.lock(); }
+    Unlocked(const Unlocked&) = delete;
+    Unlocked& operator=(const Unlocked&) = delete;
+
+private:
+    std::unique_lock<std::mutex>& lock_;
+};
+
+std::optional<formula::Node> parsed(const std::string& text)
+{
+    try {
+        return formula::parse(text);
+    }
+    catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
+// EVALUATE: the formula's text calculated as a cell's formula. A formula that
+// does not parse is #VALUE!, as in Excel. The functions it calls may call
+// back, so the lock is let go meanwhile.
+template <class X>
+Answer<X> evaluate_formula(Excel& excel, std::unique_lock<std::mutex>& lock, Arguments<X> args)
+{
+    if (args.size() != 1)
+        return failed<X>(xlretInvCount);
+    std::optional<formula::Node> formula = args[0]->xltype == xltypeStr ? parsed(text_argument(args, 0)) : std::nullopt;
+    if (!formula)
+        return answered(error<X>(xlerrValue));
+    const Unlocked unlocked(lock);
+    return answered(in_width<X>(evaluate(*formula, {excel.registrations, excel.allocations, {}, nullptr, nullptr, nullptr})));
+}
+
 // The scripted return code or value for the function number, or its own answer.
 template <class X>
-Answer<X> answer(Excel& excel, const void* caller, int xlfn, Arguments<X> args, std::size_t call)
+Answer<X> answer(Excel& excel, std::unique_lock<std::mutex>& lock, const void* caller, int xlfn, Arguments<X> args,
+                 std::size_t call)
 {
     if (auto code = excel.script.return_codes.find(xlfn); code != excel.script.return_codes.end())
         return failed<X>(code->second);
@@ -311,6 +353,8 @@ Answer<X> answer(Excel& excel, const void* caller, int xlfn, Arguments<X> args, 
         return {};
     case xlAbort:
         return abort_poll(excel.escape, args);
+    case xlfEvaluate:
+        return evaluate_formula(excel, lock, args);
     default:
         return failed<X>(xlretInvXlfn);
     }
@@ -326,12 +370,12 @@ int Excel::respond(const void* caller, int xlfn, int count, X** opers, X* result
     if (count > 0 && !opers)
         return xlretInvXloper;
     Arguments<X> args(opers, static_cast<std::size_t>(count));
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     std::size_t index = records.calls.size();
     record(records, xlfn, args);
     Answer<X> given = !on_excel_thread()                                  ? from_foreign_thread<X>(records, xlfn)
                       : on_worker_thread() && !thread_safe_function(xlfn) ? failed<X>(xlretNotThreadSafe)
-                                                                          : answer(*this, caller, xlfn, args, index);
+                                                                          : answer(*this, lock, caller, xlfn, args, index);
     record_answer(records.calls[index], given);
     if (given.code == xlretSuccess && result && xlfn != xlFree)
         allocations.hand_out(std::move(given.value), *result, function_name(xlfn));
@@ -430,6 +474,7 @@ bool thread_safe_function(int xlfn)
     case xlfRegisterId:
     case xlfUnregister:
     case xlfDialogBox:
+    case xlfEvaluate:
     case xlGetName:
         return false;
     default:
@@ -450,6 +495,8 @@ std::string function_name(int xlfn)
         return "xlfUnregister";
     case xlfRegisterId:
         return "xlfRegisterId";
+    case xlfEvaluate:
+        return "xlfEvaluate";
     case xlfConcatenate:
         return "xlfConcatenate";
     case xlFree:

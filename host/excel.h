@@ -1,6 +1,7 @@
 // The stand-in Excel: answers the C API calls of both widths, records them,
 // and follows the scripted answers that tests and the command line set. Calls
-// may come from several threads at once; each is answered under one lock.
+// may come from several threads at once; each is answered under one lock, let
+// go while xlfEvaluate calculates its formula (whose functions may call back).
 #pragma once
 
 #include <deque>
@@ -100,7 +101,8 @@ void mark_main_thread();
 bool on_excel_thread();
 
 // Whether Excel answers the function number on a worker thread: not the
-// commands, nor registering, dialogs and xlGetName.
+// commands, nor registering, dialogs, xlfEvaluate (which may call any
+// registration) and xlGetName.
 bool thread_safe_function(int xlfn);
 
 // "xlfRegister" for 149 and the other function numbers the stand-in knows.

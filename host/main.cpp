@@ -37,6 +37,8 @@ void script(const host::Options& options)
         xlhost::set_version(*options.version);
     for (auto [xlfn, code] : options.return_codes)
         xlhost::set_return_code(xlfn, code);
+    for (const std::string& name : options.built_ins)
+        xlhost::add_built_in(name);
     if (options.escape_after)
         xlhost::press_escape_after(std::chrono::milliseconds(*options.escape_after));
     if (options.escape_at_poll)

@@ -67,10 +67,27 @@ std::vector<Entry> Registrations::all() const
     return registrations_;
 }
 
+void Registrations::add_built_in(std::string name)
+{
+    std::lock_guard lock(mutex_);
+    built_ins_.push_back(std::move(name));
+}
+
+std::optional<std::string> Registrations::built_in(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    for (const std::string& known : built_ins_) {
+        if (same_text(known, name))
+            return known;
+    }
+    return std::nullopt;
+}
+
 void Registrations::clear()
 {
     std::lock_guard lock(mutex_);
     registrations_.clear();
+    built_ins_.clear();
     next_id_ = 1;
 }
 

@@ -1,13 +1,15 @@
-// What the add-ins registered with xlfRegister: one entry per module and
-// procedure, with the texts that Excel's function wizard shows. Entries are
-// shared and never change once entered (a change enters a new one), so that
-// a recalculation thread can keep the one it found while the main thread
-// registers; the list itself is locked.
+// What a formula's function names stand for: what the add-ins registered with
+// xlfRegister, one entry per module and procedure, with the texts that Excel's
+// function wizard shows, and the names of the functions Excel has built in.
+// Entries are shared and never change once entered (a change enters a new
+// one), so that a recalculation thread can keep the one it found while the
+// main thread registers; the lists themselves are locked.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,15 @@ public:
 
     std::vector<Entry> all() const;
 
+    // A function Excel has built in: a formula's call of it is Excel's own,
+    // whatever an add-in registers by that name.
+    void add_built_in(std::string name);
+
+    // The built-in function's name as it was given, for a name without regard
+    // to case; none when Excel has no such function.
+    std::optional<std::string> built_in(std::string_view name) const;
+
+    // Forgets the registrations and the built-in functions.
     void clear();
 
 private:
@@ -69,6 +80,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Entry> registrations_;
+    std::vector<std::string> built_ins_;
     double next_id_ = 1;
 };
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+using host_testing::call;
 using host_testing::error;
 
 struct Case {
@@ -106,6 +107,58 @@ TEST_F(Formula, TextLiteralsAreUtf8AndLongerThanACellsTextAreValueErrors)
     EXPECT_EQ(xlhost::evaluate("\"" + std::string(256, 'x') + "\""), error(xlerrValue))
         << "the narrow view of a text past 255 characters";
     EXPECT_EQ(xlhost::evaluate12("\"東京\"+1"), OPER12(lumo::xlerr{xlerrValue}));
+}
+
+// The add-in's EVALUATE: its text calculated as a cell's formula, the answer in the caller's width. PROBE.NAME calls
+// back into the stand-in while it answers.
+TEST_F(Formula, EvaluateCalculatesATextFormulaAsACellWould)
+{
+    const Case cases[] = {
+        {"=PROBE.TWICE(2)", OPER(4.0)},
+        {"probe.twice(2)+1", OPER(5.0)},
+        {"PROBE.JOIN(\"caf\xE9\", \"!\")", OPER("caf\xE9!")},
+        {"PROBE.NAME()", OPER(probe_path().c_str())},
+        {"NOT.REGISTERED(1)", error(xlerrName)},
+        {"A1", error(xlerrName)},
+        {"1+", error(xlerrValue)},
+        {"PROBE.TWICE(2", error(xlerrValue)},
+        {"", error(xlerrValue)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(call(xlfEvaluate, {OPER(c.formula)}), c.expected) << c.formula;
+    EXPECT_EQ(call(xlfEvaluate, {OPER(2.0)}), error(xlerrValue)) << "a formula is a text";
+    call(xlfEvaluate, {}, xlretInvCount);
+    call(xlfEvaluate, {OPER("1"), OPER("2")}, xlretInvCount);
+
+    OPER12 formula(u"\"東京\"");
+    XLOPER12* args[] = {&formula};
+    XLOPER12 result;
+    ASSERT_EQ(xlhost::wide_call(nullptr, xlfEvaluate, 1, args, &result), xlretSuccess);
+    EXPECT_EQ(OPER12(result), OPER12(u"東京"));
+    XLOPER12* freed[] = {&result};
+    xlhost::wide_call(nullptr, xlFree, 1, freed, nullptr);
+    EXPECT_TRUE(xlhost::leaks().empty());
+}
+
+// Excel's own functions come before an add-in's registration of the same name; the stand-in cannot compute them,
+// so it answers a text that says which one answered, without evaluating the arguments (PROBE.LEAK would leak).
+TEST_F(Formula, BuiltInFunctionsAnswerForThemselvesBeforeAnyRegistration)
+{
+    xlhost::add_built_in("Probe.Twice");
+    xlhost::add_built_in("REGEXTEST");
+    EXPECT_EQ(xlhost::evaluate("PROBE.TWICE(2)"), OPER("Probe.Twice (built in)"));
+    EXPECT_EQ(xlhost::evaluate("regextest(\"a\", PROBE.LEAK())"), OPER("REGEXTEST (built in)"));
+    EXPECT_EQ(xlhost::evaluate("PROBE.SUM(1, 2, 3)"), OPER(6.0));
+    EXPECT_EQ(call(xlfEvaluate, {OPER("=REGEXTEST(\"a\", \"a\")")}), OPER("REGEXTEST (built in)"));
+    host_testing::TemporaryFile lines("a\nb\n");
+    EXPECT_EQ(xlhost::batch("PROBE.JOIN(REGEXTEST(A1), A1)", lines.path, 2),
+              "REGEXTEST (built in)a\nREGEXTEST (built in)b\n");
+    EXPECT_TRUE(xlhost::leaks().empty());
+    EXPECT_NE(xlhost::function_wizard().find("PROBE.TWICE(Long)"), std::string::npos) << "the registration stays";
+    EXPECT_EQ(xlhost::function_wizard().find("REGEXTEST"), std::string::npos) << "built-in functions are no registrations";
+
+    xlhost::reset();
+    EXPECT_EQ(xlhost::evaluate("REGEXTEST(\"a\", \"a\")"), error(xlerrName)) << "a reset forgets them";
 }
 
 TEST_F(Formula, MalformedFormulasNameWhatWasExpectedAndWhere)

@@ -110,6 +110,7 @@ const Callback callbacks[] = {
     {"xlfRegisterId", xlfRegisterId, ", \"x\", \"y\"", xlretSuccess, false},
     {"xlfUnregister", xlfUnregister, ", \"x\"", xlretSuccess, false},
     {"xlfDialogBox", xlfDialogBox, ", \"x\"", xlretSuccess, false},
+    {"xlfEvaluate", xlfEvaluate, ", \"1+1\"", xlretSuccess, false},
     {"xlcAlert", xlcAlert, ", \"x\"", xlretSuccess, false},
     {"another command", 0x8000 | 1, "", xlretInvXlfn, false},
     {"xlfConcatenate", xlfConcatenate, ", \"a\", \"b\"", xlretSuccess, true},
