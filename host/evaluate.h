@@ -57,9 +57,10 @@ struct Workbook {
 // A call of a built-in function answers the text "NAME (built in)", its
 // arguments not evaluated: the stand-in cannot compute Excel's own functions,
 // and the text shows that one answered. A function that is neither built in
-// nor registered, or a name that is not the cell, is #NAME?; + takes numbers, logical values and texts that read as numbers
-// (others give #VALUE!) and passes on the first error it meets. A call given
-// the cell receives the cell's own value, not a copy.
+// nor registered, or a name that is not the cell, is #NAME?; + takes numbers,
+// logical values and texts that read as numbers (others give #VALUE!) and
+// passes on the first error it meets. A call given the cell receives the
+// cell's own value, not a copy.
 OPER12 evaluate(const formula::Node& node, const Workbook& workbook);
 
 }  // namespace host

@@ -316,8 +316,9 @@ Answer<X> evaluate_formula(Excel& excel, std::unique_lock<std::mutex>& lock, Arg
     std::optional<formula::Node> formula = args[0]->xltype == xltypeStr ? parsed(text_argument(args, 0)) : std::nullopt;
     if (!formula)
         return answered(error<X>(xlerrValue));
+    const Workbook workbook{excel.registrations, excel.allocations, {}, nullptr, nullptr, nullptr};
     const Unlocked unlocked(lock);
-    return answered(in_width<X>(evaluate(*formula, {excel.registrations, excel.allocations, {}, nullptr, nullptr, nullptr})));
+    return answered(in_width<X>(evaluate(*formula, workbook)));
 }
 
 // The scripted return code or value for the function number, or its own answer.
@@ -373,9 +374,13 @@ int Excel::respond(const void* caller, int xlfn, int count, X** opers, X* result
     std::unique_lock lock(mutex_);
     std::size_t index = records.calls.size();
     record(records, xlfn, args);
-    Answer<X> given = !on_excel_thread()                                  ? from_foreign_thread<X>(records, xlfn)
-                      : on_worker_thread() && !thread_safe_function(xlfn) ? failed<X>(xlretNotThreadSafe)
-                                                                          : answer(*this, lock, caller, xlfn, args, index);
+    Answer<X> given;
+    if (!on_excel_thread())
+        given = from_foreign_thread<X>(records, xlfn);
+    else if (on_worker_thread() && !thread_safe_function(xlfn))
+        given = failed<X>(xlretNotThreadSafe);
+    else
+        given = answer(*this, lock, caller, xlfn, args, index);
     record_answer(records.calls[index], given);
     if (given.code == xlretSuccess && result && xlfn != xlFree)
         allocations.hand_out(std::move(given.value), *result, function_name(xlfn));

@@ -65,8 +65,7 @@ private:
 template <class X>
 bool has_registration(const XArgs<X>& args)
 {
-    return registers_with_excel(args) &&
-           (args.probe().empty() || args.presence() == XArgs<X>::Presence::registered);
+    return registers_with_excel(args) && (args.probe().empty() || args.presence() == XArgs<X>::Presence::registered);
 }
 
 // Registers one description: TRUE for one that is not registered (a topic, or
@@ -217,7 +216,7 @@ public:
             if (args->probe().empty() || args->presence() == Presence::registered || (leave_twins && has_twin(*args)))
                 continue;
             args->set_presence(answers.excel_lacks<X>(args->probe()) ? Presence::unregistered
-                                                                      : Presence::left_to_excel);
+                                                                     : Presence::left_to_excel);
         }
     }
 

@@ -324,12 +324,10 @@ TEST_F(Registration, WhereExcelAnswersNameErrorEveryProbeIsAskedOnceBeforeAnythi
     EXPECT_EQ(registered_procedures(), registrable_procedures()) << "the probed functions too";
     EXPECT_EQ(probes_asked(), (std::vector<std::string>{shared_probe, own_probe}));
     const std::vector<fake::Call>& calls = fake::platform().calls;
-    auto first_registration = std::find_if(calls.begin(), calls.end(), [](const fake::Call& c) {
-        return c.xlfn == xlfRegister;
-    });
-    auto last_probe = std::find_if(calls.rbegin(), calls.rend(), [](const fake::Call& c) {
-        return c.xlfn == xlfEvaluate;
-    });
+    auto first_registration = std::find_if(calls.begin(), calls.end(),
+                                           [](const fake::Call& c) { return c.xlfn == xlfRegister; });
+    auto last_probe = std::find_if(calls.rbegin(), calls.rend(),
+                                   [](const fake::Call& c) { return c.xlfn == xlfEvaluate; });
     ASSERT_NE(first_registration, calls.end());
     EXPECT_LE(last_probe.base() - calls.begin(), first_registration - calls.begin());
     EXPECT_TRUE(fake::alerts().empty());

@@ -1,9 +1,9 @@
 // xlhost.exe on the command line, run as a child program against the probe
 // add-in: printed values, listing, batch runs by line and over column A:A (on
-// worker threads too) and their timing line, commands, scripted answers, leak
-// reports, Esc pressed at a moment and its report, callbacks from threads
-// Excel did not create, crashes, Unicode in and out, and the host without the
-// wide callback.
+// worker threads too) and their timing line, commands, scripted answers,
+// Excel's built-in functions, leak reports, Esc pressed at a moment and its
+// report, callbacks from threads Excel did not create, crashes, Unicode in and
+// out, and the host without the wide callback.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -452,6 +452,29 @@ TEST(Xlhost, TheRealAddInAnswersColumnAAAsItAnswersEachLineAsA1)
         << "a row without groups is padded to the widest row, as Excel shows an array";
 }
 
+// --built-in names Excel's own functions: their calls answer for themselves, and the test add-in, which registers
+// FALLBACK.TEST only where Excel lacks it, leaves it out of the listing; with the wide callback and without it.
+TEST(Xlhost, BuiltInFunctionsComeBeforeTheAddInsAndTheAddInLeavesThemOut)
+{
+    const std::string listed = "FALLBACK.TEST(Number)\n";
+    for (const char* program : {"xlhost.exe", "xlhost-narrow.exe"}) {
+        Outcome lacking = run(program, {"fallback.xll", "--leaks", "FALLBACK.TEST(1)", "REGEXTEST(1)", "--list"});
+        EXPECT_EQ(lacking.status, 0) << program << ": " << lacking.err;
+        EXPECT_EQ(lacking.out.rfind("2\n#NAME?\n", 0), 0u) << program << ": " << lacking.out;
+        EXPECT_NE(lacking.out.find(listed), std::string::npos) << program << ": " << lacking.out;
+
+        Outcome built_in = run(program,
+                               {"fallback.xll", "--leaks", "--built-in", "regextest,Fallback.Test", "--built-in",
+                                "OTHER", "FALLBACK.TEST(1)", "REGEXTEST(1)", "other()", "--list"});
+        EXPECT_EQ(built_in.status, 0) << program << ": " << built_in.err;
+        EXPECT_EQ(built_in.out.rfind("Fallback.Test (built in)\nregextest (built in)\nOTHER (built in)\n", 0), 0u)
+            << program << ": " << built_in.out;
+        EXPECT_EQ(built_in.out.find(listed), std::string::npos) << program << ": " << built_in.out;
+        EXPECT_NE(built_in.out.find("FALLBACK.ALWAYS(Number)\n"), std::string::npos) << program << ": " << built_in.out;
+        EXPECT_EQ(built_in.err, "") << program;
+    }
+}
+
 TEST(Xlhost, BadCommandLinesAndFormulasExitWithStatus2)
 {
     struct Case {
@@ -474,6 +497,9 @@ TEST(Xlhost, BadCommandLinesAndFormulasExitWithStatus2)
         {{"probe.xll", "--escape-after", "-1"}, "xlhost: --escape-after: expected 0 or more milliseconds, found -1\n"},
         {{"probe.xll", "--escape-after", "soon"}, "xlhost: --escape-after: not a number: soon\n"},
         {{"probe.xll", "--escape-at-poll", "0"}, "xlhost: --escape-at-poll: expected 1 or more polls, found 0\n"},
+        {{"probe.xll", "--built-in", "A,,B"}, "xlhost: --built-in: expected NAME[,NAME...], found A,,B\n"},
+        {{"probe.xll", "--built-in", ""}, "xlhost: --built-in: expected NAME[,NAME...], found \n"},
+        {{"probe.xll", "--built-in"}, "xlhost: --built-in needs a value\n"},
         {{"missing.xll"}, "xlhost: cannot load missing.xll: error 126"},
         {{"probe.xll", "1+"}, "xlhost: formula: expected a value at position 3, found the end: 1+\n"},
         {{"probe.xll", "--batch", lines.path, "PROBE.WJOIN(A1, PROBE.WFREE(a:a))"},

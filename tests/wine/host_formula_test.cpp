@@ -155,7 +155,8 @@ TEST_F(Formula, BuiltInFunctionsAnswerForThemselvesBeforeAnyRegistration)
               "REGEXTEST (built in)a\nREGEXTEST (built in)b\n");
     EXPECT_TRUE(xlhost::leaks().empty());
     EXPECT_NE(xlhost::function_wizard().find("PROBE.TWICE(Long)"), std::string::npos) << "the registration stays";
-    EXPECT_EQ(xlhost::function_wizard().find("REGEXTEST"), std::string::npos) << "built-in functions are no registrations";
+    EXPECT_EQ(xlhost::function_wizard().find("REGEXTEST"), std::string::npos)
+        << "built-in functions are no registrations";
 
     xlhost::reset();
     EXPECT_EQ(xlhost::evaluate("REGEXTEST(\"a\", \"a\")"), error(xlerrName)) << "a reset forgets them";

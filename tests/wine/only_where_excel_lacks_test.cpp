@@ -143,7 +143,8 @@ TEST_F(OnlyWhereExcelLacks, WhereExcelHasItsOwnNothingIsRegisteredAndTheCallIsEx
         std::size_t ids_before = xlhost::calls(xlfRegisterId).size();
         expect_clean_removal();
         for (const xlhost::Call& c : xlhost::calls(xlfRegisterId)) {
-            std::string procedure = c.wide ? ascii(lumo::text_view(c.args12.at(1))) : ascii(lumo::text_view(c.args.at(1)));
+            std::string procedure = c.wide ? ascii(lumo::text_view(c.args12.at(1)))
+                                           : ascii(lumo::text_view(c.args.at(1)));
             EXPECT_EQ(procedure.rfind("fallback_test", 0), std::string::npos) << "nothing to unregister";
         }
         EXPECT_GT(xlhost::calls(xlfRegisterId).size(), ids_before) << "the others are unregistered";
