@@ -21,13 +21,13 @@ bool registers_with_excel(const XArgs<X>& args)
     return is_macro_type(args[5], 1) || is_macro_type(args[5], 2);
 }
 
-// Whether Excel lacks the function that a probe formula calls: Excel evaluates a
-// formula that calls a function it does not know to #NAME?. A return code that
-// fails the evaluation is taken for a missing function too, as it is in every
-// Excel before the one that brought the function: registered where Excel has
-// it after all, the add-in's function is only passed over, since a formula
-// calls Excel's own function by that name, whereas one left out where Excel
-// lacks it leaves the user's formulas at #NAME?.
+// Whether Excel lacks the function that a probe formula calls: Excel
+// evaluates a formula that calls a function it does not know to #NAME?. A
+// return code that fails the evaluation is taken for a missing function too,
+// as it is in every Excel before the one that brought the function: registered
+// where Excel has it after all, the add-in's function is only passed over,
+// since a formula calls Excel's own function by that name, whereas one left
+// out where Excel lacks it leaves the user's formulas at #NAME?.
 template <class X>
 bool excel_answers_name_error(const std::string& probe)
 {
