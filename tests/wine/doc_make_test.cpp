@@ -76,6 +76,35 @@ protected:
     }
 };
 
+// A function that the opening left to Excel's own is still documented: the test add-in's FALLBACK.TEST, beside
+// an Excel that has it built in.
+TEST(MakeDocOfAFunctionLeftToExcel, WritesItsTopic)
+{
+    Scratch scratch;
+    ProgramFiles tools{scratch.path() / "Program Files"};
+    doc_test::ScopedVariable program_files{"ProgramFiles", tools.root.string()};
+    const fs::path addin = scratch.path() / "Add-ins" / "fallback.xll";
+    fs::create_directories(addin.parent_path());
+    fs::copy_file(build_directory() / "fallback.xll", addin);
+    xlhost::reset();
+    xlhost::add_built_in("FALLBACK.TEST");
+    xlhost::load(addin.string());
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    ASSERT_EQ(xlhost::evaluate("FALLBACK.TEST(1)"), OPER("FALLBACK.TEST (built in)"));
+    EXPECT_EQ(xlhost::run("LUMO.DOC"), 1);
+    std::size_t topics = 0;
+    for (const std::string& name : help_sources(addin.parent_path() / "fallback")) {
+        if (name.starts_with("dduexml\\") &&
+            read(addin.parent_path() / "fallback" / name).find("Registered only where Excel lacks FALLBACK.TEST.") !=
+                std::string::npos)
+            ++topics;
+    }
+    EXPECT_EQ(topics, 1u);
+    EXPECT_EQ(xlhost::alerts(), std::vector<std::string>{});
+    xlhost::unload();
+    xlhost::reset();
+}
+
 TEST_F(MakeDoc, IsRegisteredFirstOnOpeningAsACommandWithoutHelpTopic)
 {
     open();

@@ -17,7 +17,8 @@ lumo::XArgs<X> fallback_test(const char* procedure)
         .AddArg("B", "Number", "is a number")
         .OnlyWhereExcelLacks("=FALLBACK.TEST(1)")
         .Category("Fallback")
-        .FunctionHelp("Returns the number plus 1, where Excel lacks a function of its own by this name.");
+        .FunctionHelp("Returns the number plus 1, where Excel lacks a function of its own by this name.")
+        .Documentation("Returns the number plus 1. Registered only where Excel lacks FALLBACK.TEST.", "");
 }
 
 AddIn narrow_test(fallback_test<XLOPER>("fallback_test"));
