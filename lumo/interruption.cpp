@@ -9,14 +9,14 @@ thread_local Interruption* current_call = nullptr;
 }  // namespace
 
 Interruption::Interruption(bool (*break_pending)()) noexcept
-        : break_pending_(break_pending), caller_(std::this_thread::get_id()),
-          next_poll_(std::chrono::steady_clock::now() + poll_period), saved_(std::exchange(current_call, this))
+        : break_pending_(break_pending), caller_(std::this_thread::get_id()), slot_(&current_call),
+          saved_(std::exchange(*slot_, this))
 {
 }
 
 Interruption::~Interruption()
 {
-    current_call = saved_;
+    *slot_ = saved_;
 }
 
 Interruption* Interruption::current() noexcept
@@ -31,6 +31,10 @@ bool Interruption::stopping() noexcept
     if (std::this_thread::get_id() != caller_)
         return false;
     const auto now = std::chrono::steady_clock::now();
+    if (next_poll_ == not_started) {
+        next_poll_ = now + poll_period;
+        return false;
+    }
     if (now < next_poll_)
         return false;
     next_poll_ = now + poll_period;

@@ -68,10 +68,18 @@ public:
     Waiting waiting() noexcept;
 
 private:
+    // The poll period's clock starts at the call's first check, not when the call begins: most calls end before
+    // they check at all, and reading the clock takes as long as reading a short call's arguments (under Wine it is a
+    // system call).
+    static constexpr std::chrono::steady_clock::time_point not_started{};
+
     bool (*break_pending_)();
     std::thread::id caller_;
-    std::chrono::steady_clock::time_point next_poll_;
+    std::chrono::steady_clock::time_point next_poll_ = not_started;
     std::atomic<bool> stop_{false};
+    // The calling thread's current call, found once: in the Windows build a thread_local is emulated, and every
+    // access is a lookup.
+    Interruption** slot_;
     Interruption* saved_;
 };
 
