@@ -5,7 +5,9 @@
 // that threads giving back one another's blocks (the cells of a call shared
 // out among workers) do not queue on one another's heap locks either; a
 // block resized on another thread is resized in its own heap, which is
-// serialised for that. The module's operator new and delete, and with them
+// serialised for that. A thread keeps a few of the small blocks it gives back
+// for its next allocations of their size, as a short call allocates and gives
+// back some ten of them. The module's operator new and delete, and with them
 // the statically linked libstdc++'s own allocations, use the same heaps.
 #include "lumo/memory.h"
 
@@ -19,23 +21,43 @@
 
 namespace {
 
+// Under Wine a HeapAlloc and HeapFree pair takes some 100 ns, most of what a
+// call on a short cell costs besides its matching (BENCHMARKS.md). So the
+// allocations of up to spare_classes * class_bytes bytes come in size classes
+// of class_bytes, and the owner of a heap keeps up to spare_per_class blocks of
+// each class that it gives back, to hand out again: at most some 70 KB a
+// thread.
+constexpr std::size_t class_bytes = 16;
+constexpr std::size_t spare_classes = 32;
+constexpr std::size_t spare_per_class = 8;
+
+// The blocks of one size class kept for reuse, each linked to the next
+// through its allocation's first word.
+struct Spare {
+    void* first = nullptr;
+    std::size_t count = 0;
+};
+
 // A heap and what the module knows of it, kept in the heap itself: the
-// thread that owns it, and the blocks other threads have given back, not
-// yet freed. The process heap, which a thread uses when it can have no heap
-// of its own, has no owner: any thread frees its blocks at once.
+// thread that owns it, the blocks other threads have given back, not yet
+// freed, and the spare blocks, which only the owner touches. The process
+// heap, which a thread uses when it can have no heap of its own, has no
+// owner and no spare blocks: any thread frees its blocks at once.
 struct Heap {
     HANDLE handle;
     HANDLE owner;
     bool shared;
     std::atomic<void*> given_back{nullptr};
     Heap* next;
+    Spare spare[spare_classes] = {};
 };
 
 // Just before every block: its heap, and how far the block lies from the
-// start of the heap's allocation. Once the block is given back on another
-// thread, the first word links it to the next block given back. Two
-// pointers' worth keeps the heap's own alignment (8 bytes on x86, 16 on x64)
-// for the block that follows.
+// start of the heap's allocation, with the allocation's size class in the
+// top byte (0 for none: a larger block, or one resized). Once the block is
+// given back on another thread, the first word links it to the next block
+// given back. Two pointers' worth keeps the heap's own alignment (8 bytes on
+// x86, 16 on x64) for the block that follows.
 struct Header {
     union {
         Heap* heap;
@@ -46,6 +68,13 @@ struct Header {
 constexpr std::size_t heap_alignment = MEMORY_ALLOCATION_ALIGNMENT;
 static_assert(sizeof(Header) == heap_alignment);
 
+constexpr unsigned class_shift = sizeof(std::size_t) * 8 - 8;
+constexpr std::size_t offset_mask = (std::size_t{1} << class_shift) - 1;
+static_assert(spare_classes <= 0xFF);
+// An offset is less than the block's alignment, so it leaves the top byte
+// alone for every alignment up to this one (16 MB in the 32-bit build).
+constexpr std::size_t largest_alignment = std::size_t{1} << class_shift;
+
 // What operator new promises without an alignment argument: 16 bytes, more
 // than the x86 heap gives.
 constexpr std::size_t new_alignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
@@ -55,9 +84,52 @@ Header& header_of(void* block)
     return static_cast<Header*>(block)[-1];
 }
 
+std::size_t offset_of(void* block)
+{
+    return header_of(block).offset & offset_mask;
+}
+
+std::size_t class_of(void* block)
+{
+    return header_of(block).offset >> class_shift;
+}
+
 void free_in(Heap& heap, void* block) noexcept
 {
-    HeapFree(heap.handle, 0, static_cast<std::byte*>(block) - header_of(block).offset);
+    HeapFree(heap.handle, 0, static_cast<std::byte*>(block) - offset_of(block));
+}
+
+// The size class of an allocation of bytes, from 1; 0 for one too large to
+// keep.
+std::size_t class_for(std::size_t bytes)
+{
+    return bytes <= spare_classes * class_bytes ? (bytes + class_bytes - 1) / class_bytes : 0;
+}
+
+// Keeps a block of the owner's own heap for reuse; answers whether it did.
+bool kept(Heap& heap, void* block) noexcept
+{
+    const std::size_t size_class = class_of(block);
+    if (size_class == 0 || heap.spare[size_class - 1].count == spare_per_class)
+        return false;
+    Spare& spare = heap.spare[size_class - 1];
+    void* start = static_cast<std::byte*>(block) - offset_of(block);
+    *static_cast<void**>(start) = spare.first;
+    spare.first = start;
+    ++spare.count;
+    return true;
+}
+
+// An allocation of the size class kept for reuse, if the owner has one.
+void* reused(Heap& heap, std::size_t size_class) noexcept
+{
+    Spare& spare = heap.spare[size_class - 1];
+    void* start = spare.first;
+    if (start) {
+        spare.first = *static_cast<void**>(start);
+        --spare.count;
+    }
+    return start;
 }
 
 // A block of another thread's heap, left for the owner to free.
@@ -227,14 +299,19 @@ struct HeapsFirst {
 };
 __attribute__((init_priority(101))) HeapsFirst heaps_first;
 
-// A block of bytes at a multiple of alignment (a power of two) in heap. The
-// heap's own alignment comes free; a larger one costs the difference.
+// A block of bytes at a multiple of alignment (a power of two) in heap, the
+// calling thread's. The heap's own alignment comes free; a larger one costs
+// the difference.
 void* place(Heap& heap, std::size_t bytes, std::size_t alignment) noexcept
 {
     const std::size_t slack = alignment > heap_alignment ? alignment - heap_alignment : 0;
-    if (bytes > std::numeric_limits<std::size_t>::max() - sizeof(Header) - slack)
+    if (alignment > largest_alignment || bytes > std::numeric_limits<std::size_t>::max() - sizeof(Header) - slack)
         return nullptr;
-    auto* start = static_cast<std::byte*>(HeapAlloc(heap.handle, 0, sizeof(Header) + slack + bytes));
+    const std::size_t size = sizeof(Header) + slack + bytes;
+    const std::size_t size_class = heap.shared ? 0 : class_for(size);
+    auto* start = static_cast<std::byte*>(size_class ? reused(heap, size_class) : nullptr);
+    if (!start)
+        start = static_cast<std::byte*>(HeapAlloc(heap.handle, 0, size_class ? size_class * class_bytes : size));
     if (!start)
         return nullptr;
     const auto first = reinterpret_cast<std::uintptr_t>(start) + sizeof(Header);
@@ -242,7 +319,7 @@ void* place(Heap& heap, std::size_t bytes, std::size_t alignment) noexcept
     std::byte* block = start + (aligned - reinterpret_cast<std::uintptr_t>(start));
     Header& header = header_of(block);
     header.heap = &heap;
-    header.offset = static_cast<std::size_t>(block - start);
+    header.offset = static_cast<std::size_t>(block - start) | size_class << class_shift;
     return block;
 }
 
@@ -292,17 +369,22 @@ void* allocate(std::size_t bytes)
     return place(allocating_heap(), bytes, heap_alignment);
 }
 
-// The block stays in its owner heap, whichever thread resizes it.
+// The block stays in its owner heap, whichever thread resizes it, and
+// leaves its size class.
 void* reallocate(void* block, std::size_t bytes)
 {
     if (!block)
         return allocate(bytes);
-    const Header header = header_of(block);
-    if (bytes > std::numeric_limits<std::size_t>::max() - header.offset)
+    Heap* heap = header_of(block).heap;
+    const std::size_t offset = offset_of(block);
+    if (bytes > std::numeric_limits<std::size_t>::max() - offset)
         return nullptr;
-    auto* start = static_cast<std::byte*>(HeapReAlloc(header.heap->handle, 0, static_cast<std::byte*>(block) - header.offset,
-                                                      header.offset + bytes));
-    return start ? start + header.offset : nullptr;
+    auto* start = static_cast<std::byte*>(
+        HeapReAlloc(heap->handle, 0, static_cast<std::byte*>(block) - offset, offset + bytes));
+    if (!start)
+        return nullptr;
+    header_of(start + offset).offset = offset;
+    return start + offset;
 }
 
 void release(void* block) noexcept
@@ -310,7 +392,10 @@ void release(void* block) noexcept
     if (!block)
         return;
     Heap& heap = *header_of(block).heap;
-    if (heap.shared || &heap == heaps().own() || freeing_at_once)
+    const bool own = &heap == heaps().own();
+    if (own && kept(heap, block))
+        return;
+    if (own || heap.shared || freeing_at_once)
         free_in(heap, block);
     else
         give_back(heap, block);

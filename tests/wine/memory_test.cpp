@@ -184,7 +184,8 @@ TEST(ThreadHeaps, BlocksGoBackToTheHeapTheyCameFrom)
     EXPECT_EQ(heap_holding(released), heap) << "waiting for its owner";
     other.run([] { lumo::memory::release(lumo::memory::allocate(8)); });
     EXPECT_EQ(heap_holding(released), heap) << "another thread's allocation leaves it waiting";
-    owner.run([] { lumo::memory::release(lumo::memory::allocate(8)); });
+    // A large allocation, since a small one given back is kept for reuse and shows as in use.
+    owner.run([] { lumo::memory::release(lumo::memory::allocate(large)); });
     EXPECT_EQ(heap_holding(released), nullptr) << "freed in its heap at the owner's next allocation";
     ASSERT_NE(resized, nullptr);
     EXPECT_TRUE(holds_pattern(resized, 64, 1));
@@ -196,6 +197,38 @@ TEST(ThreadHeaps, BlocksGoBackToTheHeapTheyCameFrom)
     EXPECT_TRUE(holds_pattern(resized, 10, 2));
     EXPECT_EQ(heap_holding(resized), heap) << "shrunk in its own heap";
     lumo::memory::release(resized);
+}
+
+// A thread keeps the small blocks it gives back for its next allocations of their size, so that the ten or so
+// blocks of a short call do not each go to the heap and back; another thread's goes back to the owner.
+TEST(ThreadHeaps, AThreadHandsOutAgainTheSmallBlocksItGaveBack)
+{
+    Worker owner, other;
+    void* small = nullptr;
+    void* larger = nullptr;
+    void* again = nullptr;
+    void* shrunk = nullptr;
+    owner.run([&] {
+        small = lumo::memory::allocate(40);
+        lumo::memory::release(small);
+        larger = lumo::memory::allocate(400);
+        again = lumo::memory::allocate(40);
+        shrunk = lumo::memory::reallocate(lumo::memory::allocate(400), 8);
+    });
+    EXPECT_EQ(again, small) << "kept for its size";
+    EXPECT_NE(larger, small) << "a block of another size";
+    ASSERT_NE(shrunk, nullptr);
+
+    void* others = nullptr;
+    other.run([&] {
+        lumo::memory::release(again);
+        others = lumo::memory::allocate(40);
+    });
+    EXPECT_NE(others, again) << "given back by another thread, it waits for its owner";
+    owner.run([&] { lumo::memory::release(shrunk); });
+    EXPECT_EQ(heap_holding(shrunk), nullptr) << "a resized block is no longer of the size it was allocated with";
+    for (void* block : {larger, others})
+        lumo::memory::release(block);
 }
 
 TEST(ThreadHeaps, BlocksOutliveTheThreadThatAllocatedThem)
