@@ -71,9 +71,9 @@ static_assert(sizeof(Header) == heap_alignment);
 constexpr unsigned class_shift = sizeof(std::size_t) * 8 - 8;
 constexpr std::size_t offset_mask = (std::size_t{1} << class_shift) - 1;
 static_assert(spare_classes <= 0xFF);
-// An offset is less than the block's alignment, so it leaves the top byte
-// alone for every alignment up to this one (16 MB in the 32-bit build).
-constexpr std::size_t largest_alignment = std::size_t{1} << class_shift;
+// An offset is at most the block's alignment, so it leaves the top byte
+// alone for every alignment up to this one (8 MB in the 32-bit build).
+constexpr std::size_t largest_alignment = std::size_t{1} << (class_shift - 1);
 
 // What operator new promises without an alignment argument: 16 bytes, more
 // than the x86 heap gives.
