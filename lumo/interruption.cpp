@@ -56,9 +56,16 @@ Interruption::On::~On()
     current_call = saved_;
 }
 
+// A tick comes after a poll period of waiting, so at least that long after the call began: the first one polls.
 Waiting Interruption::waiting() noexcept
 {
-    return {[](void* call) { static_cast<Interruption*>(call)->stopping(); }, this, poll_period};
+    return {[](void* argument) {
+                auto* call = static_cast<Interruption*>(argument);
+                if (call->next_poll_ == not_started)
+                    call->next_poll_ = std::chrono::steady_clock::time_point::min();
+                call->stopping();
+            },
+            this, poll_period};
 }
 
 std::string with_thousands(std::size_t count)

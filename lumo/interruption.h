@@ -70,7 +70,7 @@ public:
 private:
     // The poll period's clock starts at the call's first check, not when the call begins: most calls end before
     // they check at all, and reading the clock takes as long as reading a short call's arguments (under Wine it is a
-    // system call).
+    // system call). The first check of a caller waiting for its workers comes a poll period into the wait, and polls.
     static constexpr std::chrono::steady_clock::time_point not_started{};
 
     bool (*break_pending_)();
