@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "lumo/interruption.h"
 #include "lumo/oper.h"
 #include "lumo/utility/worker_pool.h"
+#include "regex/lazy_dfa.h"
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
 
@@ -72,10 +74,22 @@ typename PatternCache<C>::Compiled compiled(text_view<C> pattern, std::int32_t f
     return pattern_cache<C>(flags).compiled(pattern);
 }
 
+// The facility's answer to a yes-or-no question, when the pattern's lazy automaton can give it: a walk that needs
+// no recursion, so that it stays on the caller's stack whatever the subject's length.
+template <class C>
+std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question question, text_view<C> subject,
+                                 std::int32_t flags)
+{
+    StepBudget budget;
+    return regex.dfa().answer(question, subject, facility_flags(flags), budget);
+}
+
 template <class C>
 bool match(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern, flags);
+    if (const auto known = known_answer(*regex, Question::whole, subject, flags))
+        return *known;
     return bounded(stack, subject.size(), [&](Bounded& walk) { return matches(walk, subject, *regex, flags); });
 }
 
@@ -85,6 +99,11 @@ void replace(std::basic_string<C>& result, std::size_t limit, text_view<C> subje
              text_view<C> format, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern, flags);
+    if (known_answer(*regex, Question::any, subject, flags) == false) {
+        // Without a match the facility copies the subject, unless told to copy nothing.
+        result.assign(subject.substr(0, flags & REGEX_FORMAT_NO_COPY ? 0 : limit + 1));
+        return;
+    }
     bounded(stack, subject.size(), [&](Bounded& walk) {
         result.clear();
         replace_into(result, limit, walk, subject, *regex, format, flags);
@@ -140,6 +159,8 @@ template <class X, class C>
 XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern, flags);
+    if (known_answer(*regex, Question::any, subject, flags) == false)
+        return XOPER<X>(lumo::xlerr{xlerrNull});
     return bounded(stack, subject.size(), [&](Bounded& walk) {
         if (flags & REGEX_SEARCH_ALL)
             return every_match<X>(walk, subject, *regex, flags);

@@ -51,7 +51,7 @@ typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_v
     }
     compilations_.fetch_add(1, std::memory_order_relaxed);
     check_pattern_numbers(pattern);
-    auto fresh = std::make_shared<const BasicRegex<C>>(pattern.begin(), pattern.end(), syntax_);
+    auto fresh = std::make_shared<const CompiledPattern<C>>(pattern.begin(), pattern.end(), syntax_);
     const std::size_t bytes = compiled_bytes(*fresh);
     std::unique_lock lock(mutex_);
     // Another thread may have compiled the same pattern meanwhile.

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "lumo/utility/shared_mutex.h"
-#include "regex/facility_hooks.h"
+#include "regex/compiled_pattern.h"
 
 namespace regex {
 
@@ -35,7 +35,7 @@ public:
     // build); ordinary patterns hold a few kilobytes.
     static constexpr std::size_t default_bytes = std::size_t{2} << 20;
 
-    using Compiled = std::shared_ptr<const BasicRegex<C>>;
+    using Compiled = std::shared_ptr<const CompiledPattern<C>>;
 
     // Patterns compiled with the syntax options given: ECMAScript, with or
     // without regard to case, multiline or not.

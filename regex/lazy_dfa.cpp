@@ -1,0 +1,408 @@
+#include "regex/lazy_dfa.h"
+
+#include <algorithm>
+
+namespace regex {
+
+namespace {
+
+namespace rc = std::regex_constants;
+using std::__detail::_StateIdT;
+
+// A transition's target when it is not a state.
+constexpr std::int16_t unknown = -1;
+constexpr std::int16_t matched = -2;
+constexpr std::int16_t unmatched = -3;
+constexpr std::uint8_t no_class = 0xFF;
+
+template <class C>
+const std::__detail::_NFA<traits<C>>& automaton_of(const BasicRegex<C>& pattern)
+{
+    using Reader = std::__detail::_Executor<detail::AutomatonReader<C>*,
+                                            std::allocator<std::sub_match<detail::AutomatonReader<C>*>>, traits<C>, true>;
+    return Reader::automaton(pattern);
+}
+
+// Where a multiline ^ or $ may match, as the facility's matcher has it (regex/facility_hooks.h).
+bool line_terminator(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+bool line_terminator(wchar_t c)
+{
+    return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029;
+}
+
+template <class C>
+std::uint32_t unit_of(C c)
+{
+    if constexpr (sizeof(C) == 1)
+        return static_cast<unsigned char>(c);
+    else
+        return static_cast<std::uint32_t>(c);
+}
+
+// Where the automaton stands between two characters: what the character before says, and whether a search
+// starts here.
+struct Context {
+    bool begins;
+    bool has_prev;
+    bool prev_word;
+    bool prev_line_terminator;
+};
+
+// The character after the position, or the end of the subject.
+struct Ahead {
+    bool end;
+    bool word;
+    bool line_terminator;
+};
+
+}  // namespace
+
+template <class C>
+struct LazyDfa<C>::Page {
+    Page()
+    {
+        for (auto& entry : entries)
+            entry.store(no_class, std::memory_order_relaxed);
+    }
+    std::array<std::atomic<std::uint8_t>, 256> entries;
+};
+
+template <class C>
+struct LazyDfa<C>::Variant {
+    struct Row {
+        Row()
+        {
+            for (auto& target : next)
+                target.store(unknown, std::memory_order_relaxed);
+        }
+        // The target of each class's column and of the end's, the last.
+        std::array<std::atomic<std::int16_t>, max_classes + 1> next;
+        // The states of the facility's automaton that follow a character matched, in order.
+        std::vector<_StateIdT> kernel;
+        Context context;
+    };
+
+    Question question;
+    rc::match_flag_type flags;
+    std::array<std::atomic<Row*>, max_states> rows{};
+    // Under the mutex.
+    std::vector<std::unique_ptr<Row>> owned;
+    std::map<std::vector<_StateIdT>, int> numbers;
+    std::vector<char> visited;
+    std::vector<_StateIdT> stack;
+};
+
+template <class C>
+LazyDfa<C>::LazyDfa(const BasicRegex<C>& pattern)
+    : nfa_(automaton_of(pattern)),
+      regular_(true),
+      multiline_((nfa_._M_options() & rc::multiline) != 0),
+      has_word_boundary_(false),
+      has_line_assertion_(false),
+      matcher_index_(nfa_.size(), -1)
+{
+    using namespace std::__detail;
+    for (std::size_t s = 0; s < nfa_.size(); ++s) {
+        switch (nfa_[s]._M_opcode()) {
+        case _S_opcode_backref:
+        case _S_opcode_subexpr_lookahead:
+            regular_ = false;
+            break;
+        case _S_opcode_word_boundary:
+            has_word_boundary_ = true;
+            break;
+        case _S_opcode_line_begin_assertion:
+        case _S_opcode_line_end_assertion:
+            has_line_assertion_ = true;
+            break;
+        case _S_opcode_match:
+            matcher_index_[s] = static_cast<int>(matchers_.size());
+            matchers_.push_back(static_cast<_StateIdT>(s));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+template <class C>
+LazyDfa<C>::~LazyDfa()
+{
+    for (auto& page : pages_)
+        delete page.load(std::memory_order_relaxed);
+    for (auto& variant : variants_)
+        delete variant.load(std::memory_order_relaxed);
+}
+
+template <class C>
+bool LazyDfa<C>::word(C c) const
+{
+    static const C w[2] = {'w'};
+    return nfa_._M_traits.isctype(c, nfa_._M_traits.lookup_classname(w, w + 1));
+}
+
+// Which matchers hold the character, and what the assertions ask of it, as bits.
+template <class C>
+std::vector<std::uint32_t> LazyDfa<C>::signature(C c) const
+{
+    std::vector<std::uint32_t> bits((matchers_.size() + 2 + 31) / 32);
+    auto set = [&](std::size_t bit) { bits[bit / 32] |= std::uint32_t{1} << (bit % 32); };
+    for (std::size_t m = 0; m < matchers_.size(); ++m) {
+        if (nfa_[matchers_[m]]._M_matches(c))
+            set(m);
+    }
+    if (has_word_boundary_ && word(c))
+        set(matchers_.size());
+    if (multiline_ && has_line_assertion_ && line_terminator(c))
+        set(matchers_.size() + 1);
+    return bits;
+}
+
+template <class C>
+int LazyDfa<C>::class_of(std::uint32_t unit) const
+{
+    const Page* page = pages_[unit >> 8].load(std::memory_order_acquire);
+    if (!page)
+        return -1;
+    const std::uint8_t number = page->entries[unit & 0xFF].load(std::memory_order_acquire);
+    return number == no_class ? -1 : number;
+}
+
+template <class C>
+int LazyDfa<C>::add_class(std::uint32_t unit) const
+{
+    std::lock_guard lock(mutex_);
+    Page* page = pages_[unit >> 8].load(std::memory_order_relaxed);
+    if (!page) {
+        page = new Page;
+        pages_[unit >> 8].store(page, std::memory_order_release);
+    }
+    const C c = static_cast<C>(unit);
+    auto [it, added] = class_numbers_.try_emplace(signature(c), static_cast<int>(classes_.size()));
+    if (added) {
+        if (classes_.size() == max_classes) {
+            class_numbers_.erase(it);
+            return -1;
+        }
+        classes_.push_back({it->first, word(c), line_terminator(c)});
+    }
+    page->entries[unit & 0xFF].store(static_cast<std::uint8_t>(it->second), std::memory_order_release);
+    return it->second;
+}
+
+template <class C>
+typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Question question, rc::match_flag_type flags) const
+{
+    const bool any = question == Question::any;
+    std::size_t index = (any ? 64 : 0) + (any && (flags & rc::match_continuous) ? 32 : 0);
+    const rc::match_flag_type bits[] = {rc::match_not_bol, rc::match_not_eol, rc::match_not_bow, rc::match_not_eow,
+                                        rc::match_not_null};
+    for (std::size_t b = 0; b < std::size(bits); ++b) {
+        if (flags & bits[b])
+            index |= std::size_t{1} << b;
+    }
+    if (Variant* found = variants_[index].load(std::memory_order_acquire))
+        return *found;
+    std::lock_guard lock(mutex_);
+    if (Variant* found = variants_[index].load(std::memory_order_relaxed))
+        return *found;
+    auto fresh = std::make_unique<Variant>();
+    fresh->question = question;
+    fresh->flags = flags;
+    fresh->visited.resize(nfa_.size());
+    auto start = std::make_unique<typename Variant::Row>();
+    start->context = {true, false, false, false};
+    fresh->rows[0].store(start.get(), std::memory_order_relaxed);
+    fresh->owned.push_back(std::move(start));
+    ++states_;
+    variants_[index].store(fresh.get(), std::memory_order_release);
+    return *fresh.release();
+}
+
+namespace {
+
+// The states of the facility's automaton that its matcher reaches from seeds without reading a character, at a
+// position seen through context and ahead: the matchers among them are appended to reached; answers whether its
+// accepting state counts there. Each state is visited once: the facility visits one more than once only on paths
+// that reach nothing new.
+template <class Nfa>
+bool closure(const Nfa& nfa, const std::vector<_StateIdT>& seeds, const Context& context, const Ahead& ahead,
+             Question question, rc::match_flag_type flags, bool multiline, std::vector<char>& visited,
+             std::vector<_StateIdT>& stack, std::vector<_StateIdT>& reached, std::int64_t& work)
+{
+    using namespace std::__detail;
+    std::fill(visited.begin(), visited.end(), 0);
+    bool accepted = false;
+    stack.assign(seeds.rbegin(), seeds.rend());
+    auto at_line_begin = [&] {
+        if (context.begins && (flags & rc::match_not_bol))
+            return false;
+        if (!context.has_prev)
+            return true;
+        return multiline && context.prev_line_terminator;
+    };
+    auto at_line_end = [&] { return ahead.end ? !(flags & rc::match_not_eol) : multiline && ahead.line_terminator; };
+    auto at_word_boundary = [&] {
+        if (context.begins && (flags & rc::match_not_bow))
+            return false;
+        if (ahead.end && (flags & rc::match_not_eow))
+            return false;
+        return (context.has_prev && context.prev_word) != (!ahead.end && ahead.word);
+    };
+    while (!stack.empty()) {
+        const _StateIdT s = stack.back();
+        stack.pop_back();
+        if (s < 0 || visited[static_cast<std::size_t>(s)])
+            continue;
+        visited[static_cast<std::size_t>(s)] = 1;
+        ++work;
+        const auto& state = nfa[static_cast<std::size_t>(s)];
+        switch (state._M_opcode()) {
+        case _S_opcode_alternative:
+        case _S_opcode_repeat:
+            stack.push_back(state._M_next);
+            stack.push_back(state._M_alt);
+            break;
+        case _S_opcode_subexpr_begin:
+        case _S_opcode_subexpr_end:
+            stack.push_back(state._M_next);
+            break;
+        case _S_opcode_line_begin_assertion:
+            if (at_line_begin())
+                stack.push_back(state._M_next);
+            break;
+        case _S_opcode_line_end_assertion:
+            if (at_line_end())
+                stack.push_back(state._M_next);
+            break;
+        case _S_opcode_word_boundary:
+            if (at_word_boundary() == !state._M_neg)
+                stack.push_back(state._M_next);
+            break;
+        case _S_opcode_match:
+            reached.push_back(s);
+            break;
+        case _S_opcode_accept:
+            if (!(context.begins && (flags & rc::match_not_null)) && (question == Question::any || ahead.end))
+                accepted = true;
+            break;
+        default:
+            // A placeholder left unlinked, which the facility's matcher never passes either.
+            break;
+        }
+    }
+    return accepted;
+}
+
+}  // namespace
+
+template <class C>
+int LazyDfa<C>::add_transition(Variant& v, int state, int column, std::int64_t& work) const
+{
+    std::lock_guard lock(mutex_);
+    auto& row = *v.rows[static_cast<std::size_t>(state)].load(std::memory_order_relaxed);
+    auto& slot = row.next[static_cast<std::size_t>(column)];
+    if (const std::int16_t known = slot.load(std::memory_order_relaxed); known != unknown)
+        return known;
+    if (work >= max_work)
+        return unknown;
+    const bool end = column == max_classes;
+    const Class* cls = end ? nullptr : &classes_[static_cast<std::size_t>(column)];
+    const Ahead ahead{end, cls && cls->word, cls && cls->line_terminator};
+    std::vector<_StateIdT> reached;
+    const Context continuing{false, true, row.context.prev_word, row.context.prev_line_terminator};
+    bool accepted = closure(nfa_, row.kernel, continuing, ahead, v.question, v.flags, multiline_, v.visited, v.stack,
+                            reached, work);
+    if (row.context.begins)
+        accepted = closure(nfa_, {nfa_._M_start()}, row.context, ahead, v.question, v.flags, multiline_, v.visited,
+                           v.stack, reached, work) ||
+                   accepted;
+    std::int16_t target = unmatched;
+    if (accepted)
+        target = matched;
+    else if (!end) {
+        std::vector<_StateIdT> kernel;
+        for (const _StateIdT s : reached) {
+            const auto m = static_cast<std::size_t>(matcher_index_[static_cast<std::size_t>(s)]);
+            if ((cls->bits[m / 32] >> (m % 32)) & 1)
+                kernel.push_back(nfa_[static_cast<std::size_t>(s)]._M_next);
+        }
+        std::sort(kernel.begin(), kernel.end());
+        kernel.erase(std::unique(kernel.begin(), kernel.end()), kernel.end());
+        const bool begins = v.question == Question::any && !(v.flags & rc::match_continuous);
+        if (!kernel.empty() || begins) {
+            const Context context{begins, true, has_word_boundary_ && cls->word,
+                                  multiline_ && has_line_assertion_ && cls->line_terminator};
+            std::vector<_StateIdT> key = kernel;
+            key.push_back(context.begins | context.prev_word << 1 | context.prev_line_terminator << 2);
+            auto found = v.numbers.find(key);
+            if (found != v.numbers.end())
+                target = static_cast<std::int16_t>(found->second);
+            else {
+                if (states_ >= max_states)
+                    return unknown;
+                ++states_;
+                auto fresh = std::make_unique<typename Variant::Row>();
+                fresh->kernel = std::move(kernel);
+                fresh->context = context;
+                target = static_cast<std::int16_t>(v.owned.size());
+                v.rows[v.owned.size()].store(fresh.get(), std::memory_order_release);
+                v.owned.push_back(std::move(fresh));
+                v.numbers.emplace(std::move(key), target);
+            }
+        }
+    }
+    slot.store(target, std::memory_order_release);
+    return target;
+}
+
+template <class C>
+std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view<C> subject,
+                                       rc::match_flag_type flags, StepBudget& budget) const
+{
+    if (!regular_)
+        return std::nullopt;
+    Variant& v = variant(question, flags);
+    std::int64_t work = 0;
+    // The target of a state's column, added when missing; unknown when the bounds refuse it.
+    auto next = [&](int state, int column) {
+        const auto* row = v.rows[static_cast<std::size_t>(state)].load(std::memory_order_acquire);
+        std::int16_t target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
+        if (target == unknown) {
+            const std::int64_t before = work;
+            target = static_cast<std::int16_t>(add_transition(v, state, column, work));
+            if (work > before)
+                budget.spend(work - before);
+        }
+        return target;
+    };
+    int state = 0;
+    for (const C c : subject) {
+        budget.spend();
+        const std::uint32_t unit = unit_of(c);
+        if (unit > 0xFFFF)
+            return std::nullopt;
+        int column = class_of(unit);
+        if (column < 0 && (column = add_class(unit)) < 0)
+            return std::nullopt;
+        const std::int16_t target = next(state, column);
+        if (target == unknown)
+            return std::nullopt;
+        if (target == matched || target == unmatched)
+            return target == matched;
+        state = target;
+    }
+    const std::int16_t target = next(state, max_classes);
+    if (target == unknown)
+        return std::nullopt;
+    return target == matched;
+}
+
+template class LazyDfa<char>;
+template class LazyDfa<wchar_t>;
+
+}  // namespace regex

@@ -1,0 +1,105 @@
+// Yes-or-no answers without backtracking: whether the whole subject matches a pattern (regex_match) and whether a
+// search finds any match (regex_search), by a deterministic automaton built lazily, a state and a transition at a
+// time, from the facility's own compiled automaton, over classes of characters that its matchers cannot tell apart.
+//
+// Why the answers are the facility's. Without back-references and lookaheads (a regular pattern), the facility's
+// depth-first matcher tries every path through its automaton but one that enters a repetition's body a third time at
+// the same position; every state such a path reaches is reached by a path without the repeat, so the facility
+// finds a match exactly when some path reaches its accepting state, which is what the automaton below computes. Its
+// assertions depend on the position alone: ^ and $ on the characters around it and on not_bol and not_eol, \b and
+// \B on them and on not_bow and not_eow, and each search from a later start position sees the character before it
+// (the facility sets its match_prev_avail there) but keeps not_bol, not_bow and not_null for that start position.
+// A pattern with a back-reference or a lookahead is refused: the facility answers it.
+//
+// The automaton is shared by every thread that matches with the pattern. A walk reads its transitions and the
+// classes of characters without a lock; what is missing is added under one. Its size is bounded: a call that would
+// need more states, classes or work than the bound allows is answered by the facility.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "regex/facility_hooks.h"
+#include "regex/step_budget.h"
+
+namespace regex {
+
+// What a walk asks: whether the whole subject matches, or whether some part of it does.
+enum class Question { whole, any };
+
+template <class C>
+class LazyDfa {
+public:
+    // The pattern must outlive the automaton.
+    explicit LazyDfa(const BasicRegex<C>& pattern);
+    ~LazyDfa();
+    LazyDfa(const LazyDfa&) = delete;
+    LazyDfa& operator=(const LazyDfa&) = delete;
+
+    // Whether the pattern has neither back-references nor lookaheads.
+    bool regular() const { return regular_; }
+
+    // The facility's answer to the question under its flags, or none when the automaton cannot give it (the
+    // pattern is not regular, or the call would take it past its bounds). Every character walked spends a step of
+    // the budget, and every state the automaton examines to add a transition another, so that Esc stops a walk as
+    // it stops the facility.
+    std::optional<bool> answer(Question question, std::basic_string_view<C> subject,
+                               std::regex_constants::match_flag_type flags, StepBudget& budget) const;
+
+    // The bounds. A class of characters is a transition's column; the last column is the end of the subject.
+    static constexpr int max_classes = 127;
+    static constexpr std::size_t max_states = 1024;
+    // The states of the facility's automaton examined to add transitions within one call.
+    static constexpr std::int64_t max_work = 1'000'000;
+
+    struct Variant;
+
+private:
+    using Nfa = std::__detail::_NFA<traits<C>>;
+
+    // A class of characters: which matchers hold its characters, a bit each, and what the assertions see in them.
+    struct Class {
+        std::vector<std::uint32_t> bits;
+        bool word;
+        bool line_terminator;
+    };
+
+    struct Page;
+
+    int class_of(std::uint32_t unit) const;
+    int add_class(std::uint32_t unit) const;
+    Variant& variant(Question question, std::regex_constants::match_flag_type flags) const;
+    int add_transition(Variant& variant, int state, int column, std::int64_t& work) const;
+    std::vector<std::uint32_t> signature(C c) const;
+    bool word(C c) const;
+
+    const Nfa& nfa_;
+    bool regular_;
+    bool multiline_;
+    bool has_word_boundary_;
+    bool has_line_assertion_;
+    // The states that test a character, and each state's place among them.
+    std::vector<std::__detail::_StateIdT> matchers_;
+    std::vector<int> matcher_index_;
+
+    mutable std::mutex mutex_;
+    // The class of each UTF-16 unit, in pages of 256 units made when first needed.
+    mutable std::array<std::atomic<Page*>, 256> pages_{};
+    // Under the mutex.
+    mutable std::vector<Class> classes_;
+    mutable std::map<std::vector<std::uint32_t>, int> class_numbers_;
+    mutable std::array<std::atomic<Variant*>, 128> variants_{};
+    mutable std::size_t states_ = 0;
+};
+
+extern template class LazyDfa<char>;
+extern template class LazyDfa<wchar_t>;
+
+}  // namespace regex

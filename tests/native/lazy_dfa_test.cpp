@@ -1,0 +1,303 @@
+// The lazy automaton against the facility alone: every answer it gives to "does the whole subject match" and "does
+// a search find a match" is the facility's, over a corpus of patterns (the fuzzer's seeds, hand-picked quirks and
+// generated ones) times subjects times flag sets, in both widths; patterns it refuses are answered by the facility.
+#include "regex/facility.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "regex/compiled_pattern.h"
+#include "regex/flags.h"
+#include "regex/functions.h"
+#include "regex/operations.h"
+#include "regex/pattern_numbers.h"
+
+namespace {
+
+using regex::Question;
+using namespace regex;
+
+// The facility's own answer, or none when it gives up.
+template <class C>
+std::optional<bool> facility_answer(Question question, const std::basic_string<C>& subject,
+                                    const regex::BasicRegex<C>& pattern, std::int32_t flags)
+{
+    try {
+        regex::Bounded walk(200'000, regex::StepBudget::default_depth);
+        if (question == Question::whole)
+            return regex::matches(walk, std::basic_string_view<C>(subject), pattern, flags);
+        return !regex::first_match(walk, std::basic_string_view<C>(subject), pattern, flags).empty();
+    }
+    catch (const regex::budget_exhausted&) {
+        return std::nullopt;
+    }
+}
+
+template <class C>
+std::basic_string<C> widened(const std::string& text)
+{
+    std::basic_string<C> out;
+    for (const char c : text)
+        out.push_back(static_cast<C>(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// What a comparison found: how many answers the automaton gave, and the first difference.
+struct Tally {
+    std::size_t compared = 0;
+    std::size_t answered = 0;
+    std::size_t patterns = 0;
+    std::size_t regular = 0;
+    std::string first_difference;
+};
+
+template <class C>
+void compare(Tally& tally, const std::string& pattern_text, const std::vector<std::string>& subjects,
+             const std::vector<std::int32_t>& flag_sets)
+{
+    for (const std::int32_t flags : flag_sets) {
+        const auto pattern = widened<C>(pattern_text);
+        std::unique_ptr<regex::CompiledPattern<C>> compiled;
+        try {
+            regex::check_pattern_numbers(std::basic_string_view<C>(pattern));
+            compiled = std::make_unique<regex::CompiledPattern<C>>(pattern.begin(), pattern.end(),
+                                                                   regex::syntax_options(flags));
+        }
+        catch (const std::exception&) {
+            return;
+        }
+        ++tally.patterns;
+        tally.regular += compiled->dfa().regular();
+        for (const std::string& subject_text : subjects) {
+            const auto subject = widened<C>(subject_text);
+            for (const Question question : {Question::whole, Question::any}) {
+                regex::StepBudget budget;
+                const auto known = compiled->dfa().answer(question, subject, regex::facility_flags(flags), budget);
+                ++tally.compared;
+                if (!known)
+                    continue;
+                ++tally.answered;
+                const auto expected = facility_answer(question, subject, *compiled, flags);
+                if (expected && *expected != *known && tally.first_difference.empty())
+                    tally.first_difference = "pattern /" + pattern_text + "/ subject \"" + subject_text +
+                                             "\" flags " + std::to_string(flags) +
+                                             (question == Question::whole ? " whole" : " any") + ": facility " +
+                                             std::to_string(*expected);
+            }
+        }
+    }
+}
+
+// Quirks of the facility and of the add-in's flags, by hand.
+const std::vector<std::string> hand_picked = {
+    "", "a", "abc", "a|b", "a*", "a+", "a?", "(a)", "(?:ab)+c", "[abc]", "[^abc]", "[a-c]+", "\\d+", "\\w+\\s\\w+",
+    ".", ".*", "a.c", "^", "$", "^$", "^a", "a$", "^a$", "^a|b$", "\\b", "\\B", "\\ba", "a\\b", "\\Ba", "a\\B",
+    "\\bab\\b", "x*", "()*", "(|a)*b", "(a|)+", "(a*)*", "(a*)*b", "(a*)+$", "(?:)*a", "(?:a?)*?b", "(a+)+b", "a{0}",
+    "a{0}b", "a{2}", "a{1,3}", "a{2,}", "a{0,1}?", "(?:a|ab)(?:c|bcd)(?:d*)", "(a|aa)*c", "[\\b]", "[\\s\\S]",
+    "\\n", "^\\n", "\\n$", "^.*$", "(?:^|,)a", "a(?:$|,)", "\\w*\\b", "\\b\\w*", "[é]", "[a-é]", "É", "\\x41",
+    "a*?", "a+?b", "(?:a|b)*?a", "[^\\n]*", "(\\w+)\\s\\1", "\\1(a)", "(?=a)a", "(?!a)b", "a(?=b)", "(a)|\\1b",
+};
+
+const std::vector<std::int32_t> flag_sets = {
+    0,
+    REGEX_MATCH_NOT_BOL,
+    REGEX_MATCH_NOT_EOL,
+    REGEX_MATCH_NOT_BOW | REGEX_MATCH_NOT_EOW,
+    REGEX_MATCH_NOT_NULL,
+    REGEX_MATCH_CONTINUOUS,
+    REGEX_MATCH_NOT_BOL | REGEX_MATCH_NOT_BOW | REGEX_MATCH_PREV_AVAIL,
+    REGEX_ICASE,
+    REGEX_MULTILINE,
+    REGEX_MULTILINE | REGEX_MATCH_NOT_BOL | REGEX_MATCH_NOT_EOL | REGEX_MATCH_NOT_NULL,
+    REGEX_MULTILINE | REGEX_MATCH_NOT_BOW | REGEX_MATCH_CONTINUOUS,
+};
+
+// Every subject of up to three characters over a small alphabet that tells the assertions and classes apart.
+std::vector<std::string> short_subjects()
+{
+    const std::string alphabet = "ab \n_1\xe9";
+    std::vector<std::string> subjects = {""};
+    for (std::size_t begin = 0, length = 1; length <= 3; ++length) {
+        const std::size_t end = subjects.size();
+        for (std::size_t k = begin; k < end; ++k) {
+            for (const char c : alphabet)
+                subjects.push_back(subjects[k] + c);
+        }
+        begin = end;
+    }
+    return subjects;
+}
+
+std::vector<std::string> longer_subjects(std::mt19937& random, std::size_t count)
+{
+    const std::string alphabet = "aabbcc \n\r,_19A\xc9\xe9";
+    std::vector<std::string> subjects;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string s(4 + random() % 20, ' ');
+        for (char& c : s)
+            c = alphabet[random() % alphabet.size()];
+        subjects.push_back(s);
+    }
+    return subjects;
+}
+
+// A random pattern of classes, alternations, anchors, groups, back-references, lookaheads and repeats.
+std::string generated_pattern(std::mt19937& random, int depth = 0)
+{
+    static const char* const atoms[] = {"a", "b", "c", " ", "\\n", "[ab]", "[^a]", "[a-c]", "\\w", "\\W", "\\s",
+                                        "\\d", ".", "^", "$", "\\b", "\\B", "", "_", "\xe9", "A"};
+    static const char* const repeats[] = {"", "", "", "*", "+", "?", "*?", "+?", "{0}", "{2}", "{1,3}", "{0,2}?",
+                                          "{2,}"};
+    std::string out;
+    const int parts = 1 + static_cast<int>(random() % 4);
+    for (int p = 0; p < parts; ++p) {
+        const unsigned pick = random() % 12;
+        std::string piece;
+        if (depth < 2 && pick < 3)
+            piece = "(" + generated_pattern(random, depth + 1) + ")";
+        else if (depth < 2 && pick < 5)
+            piece = "(?:" + generated_pattern(random, depth + 1) + "|" + generated_pattern(random, depth + 1) + ")";
+        else if (depth < 2 && pick == 5)
+            piece = (random() % 2 ? "(?=" : "(?!") + generated_pattern(random, depth + 1) + ")";
+        else if (pick == 6)
+            piece = "\\1";
+        else
+            piece = atoms[random() % std::size(atoms)];
+        const std::string repeat = repeats[random() % std::size(repeats)];
+        const bool assertion = piece == "^" || piece == "$" || piece == "\\b" || piece == "\\B" || piece.empty();
+        out += assertion ? piece : piece + repeat;
+    }
+    return out;
+}
+
+std::vector<std::string> seed_patterns()
+{
+    std::vector<std::string> patterns;
+    for (const auto& entry : std::filesystem::directory_iterator(LUMO_FUZZ_SEEDS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (input.size() > 6)
+            patterns.push_back(input.substr(6, input.find('\0', 6) - 6).substr(0, 255));
+    }
+    return patterns;
+}
+
+template <class C>
+Tally compared_on_corpus()
+{
+    std::mt19937 random(20261225);
+    const auto shorts = short_subjects();
+    const auto longs = longer_subjects(random, 36);
+    Tally tally;
+    for (const std::string& p : hand_picked) {
+        compare<C>(tally, p, shorts, flag_sets);
+        compare<C>(tally, p, longs, flag_sets);
+    }
+    for (const std::string& p : seed_patterns())
+        compare<C>(tally, p, longs, {0, REGEX_MATCH_NOT_NULL, REGEX_MULTILINE});
+    for (int k = 0; k < 200; ++k) {
+        const std::string p = generated_pattern(random);
+        compare<C>(tally, p, longs, flag_sets);
+        if (k % 10 == 0)
+            compare<C>(tally, p, shorts, flag_sets);
+    }
+    return tally;
+}
+
+template <class C>
+class LazyDfaCorpus : public ::testing::Test {};
+using Widths = ::testing::Types<char, wchar_t>;
+TYPED_TEST_SUITE(LazyDfaCorpus, Widths);
+
+TYPED_TEST(LazyDfaCorpus, EveryAnswerIsTheFacilitys)
+{
+    const Tally tally = compared_on_corpus<TypeParam>();
+    EXPECT_EQ(tally.first_difference, "");
+    // Most of the corpus is regular, and the automaton answers nearly all of it.
+    EXPECT_GT(tally.regular * 2, tally.patterns);
+    EXPECT_GT(tally.answered * 2, tally.compared);
+    std::printf("%zu of %zu answers from the automaton; %zu of %zu compiled patterns regular\n", tally.answered,
+                tally.compared, tally.regular, tally.patterns);
+}
+
+TEST(LazyDfa, RefusesBackReferencesAndLookaheads)
+{
+    for (const char* p : {"(a)\\1", "(?=a)a", "(?!b)a", "a(?=(b))"}) {
+        const regex::CompiledPattern<char> compiled(p, p + std::strlen(p), std::regex_constants::ECMAScript);
+        regex::StepBudget budget;
+        EXPECT_FALSE(compiled.dfa().regular()) << p;
+        EXPECT_FALSE(compiled.dfa().answer(Question::any, "aa", {}, budget)) << p;
+    }
+}
+
+// A pattern whose automaton needs more states than its bound: the facility answers the call.
+TEST(LazyDfa, PastItsStatesTheFacilityAnswers)
+{
+    const std::string p = "(a|b)*a(a|b){11}";
+    std::mt19937 random(7);
+    std::string subject(3000, 'a');
+    for (char& c : subject)
+        c = random() % 2 ? 'a' : 'b';
+    const regex::CompiledPattern<char> compiled(p.begin(), p.end(), std::regex_constants::ECMAScript);
+    regex::StepBudget budget;
+    EXPECT_FALSE(compiled.dfa().answer(Question::whole, subject, {}, budget));
+    regex::Unbounded walk;
+    const bool expected = regex::matches(walk, std::string_view(subject), compiled, 0);
+    EXPECT_EQ(regex::match<char>(subject, p, 0, regex::Stack::may_move), expected);
+}
+
+// A match the facility gave up on is now answered, whole-text or search.
+TEST(LazyDfa, AnswersWhereTheFacilityGaveUp)
+{
+    const std::string subject(40, 'a');
+    const std::string p = "(a|aa)*c";
+    EXPECT_THROW(
+        {
+            regex::Bounded walk;
+            regex::matches(walk, std::string_view(subject), regex::Regex(p), 0);
+        },
+        regex::budget_exhausted);
+    EXPECT_FALSE(regex::match<char>(subject, p, 0, regex::Stack::caller));
+    std::string replaced;
+    regex::replace<char>(replaced, 255, subject, p, "x", 0, regex::Stack::caller);
+    EXPECT_EQ(replaced, subject);
+    regex::replace<char>(replaced, 255, subject, p, "x", REGEX_FORMAT_NO_COPY, regex::Stack::caller);
+    EXPECT_EQ(replaced, "");
+}
+
+// Threads that share one pattern grow its automaton at once and each get the facility's answers.
+TEST(LazyDfa, ThreadsShareOneAutomaton)
+{
+    const std::string p = "(?:\\w+@)?[a-c]+\\.(?:com|org)$";
+    const regex::CompiledPattern<char> compiled(p.begin(), p.end(), std::regex_constants::ECMAScript);
+    std::vector<std::thread> threads;
+    std::vector<int> differences(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            for (const std::string& subject : longer_subjects(random, 200)) {
+                for (const std::string& s : {subject, "ab@" + subject + ".com", subject + "cab.org"}) {
+                    regex::StepBudget budget;
+                    const auto known = compiled.dfa().answer(Question::any, s, {}, budget);
+                    regex::Unbounded walk;
+                    differences[static_cast<std::size_t>(t)] +=
+                        !known || *known != !regex::first_match(walk, std::string_view(s), compiled, 0).empty();
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(differences, std::vector<int>(4));
+}
+
+}  // namespace
