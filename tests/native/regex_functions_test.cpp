@@ -321,10 +321,14 @@ TEST_F(RegexFunctions, CancelInTheAlertSilencesLaterOnes)
 
 TEST_F(RegexFunctions, PatternThatTakesTooLongFailsWithinItsBudget)
 {
+    // The back-reference keeps the pattern from the lazy automaton, which answers "(a+)+b" at once.
     const std::string subject = std::string(30, 'a') + "!";
+    EXPECT_EQ(lumo_regex_match(subject.c_str(), "(a+)+b\\1", 0), 0);
+    EXPECT_STREQ(lumo_regex_replace(subject.c_str(), "(a+)+b\\1", "x", 0), "");
+    EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "(a+)+b\\1", 0)), "#N/A");
     EXPECT_EQ(lumo_regex_match(subject.c_str(), "(a+)+b", 0), 0);
-    EXPECT_STREQ(lumo_regex_replace(subject.c_str(), "(a+)+b", "x", 0), "");
-    EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "(a+)+b", 0)), "#N/A");
+    EXPECT_STREQ(lumo_regex_replace(subject.c_str(), "(a+)+b", "x", 0), subject.c_str());
+    EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "(a+)+b", 0)), "#NULL!");
     ASSERT_EQ(boxes().size(), 3u);
     for (const fake::Box& box : boxes())
         EXPECT_EQ(box.text, "The pattern takes too long on this text: matching gave up after " +
@@ -346,7 +350,8 @@ TEST_F(RegexFunctions, PatternThatNestsTooDeeplyFailsBeforeTheStackRunsOut)
     std::string pattern = "(?:";
     for (int i = 0; i < 120; ++i)
         pattern += "()";
-    pattern += "a)*";
+    // The back-reference keeps the pattern from the lazy automaton, which needs no stack.
+    pattern += "a)*\\1";
     const std::string subject(255, 'a');
     EXPECT_EQ(lumo_regex_match(subject.c_str(), pattern.c_str(), 0), 0);
     EXPECT_STREQ(lumo_regex_replace(subject.c_str(), pattern.c_str(), "x", 0), "");

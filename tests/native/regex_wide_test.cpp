@@ -144,7 +144,7 @@ TEST_F(WideTwins, FailuresAlertAndAnswerTheNarrowFunctionsFailureValues)
         EXPECT_EQ(box.text, boxes().back().text) << "the same alert as the narrow function's";
 
     const std::u16string endless = std::u16string(30, u'a') + u"!";
-    EXPECT_EQ(match(OPER12(endless.c_str()), OPER12(u"(a+)+b")), "FALSE");
+    EXPECT_EQ(match(OPER12(endless.c_str()), OPER12(u"(a+)+b\\1")), "FALSE");
     EXPECT_EQ(boxes().back().text.rfind("The pattern takes too long on this text", 0), 0u) << boxes().back().text;
 }
 

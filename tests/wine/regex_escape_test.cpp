@@ -63,12 +63,13 @@ protected:
     }
 };
 
-// Fifteen a's take the pattern a few milliseconds and answer: 5,000 of them would take many seconds.
+// Fifteen a's take the pattern a few milliseconds and answer: 5,000 of them would take many seconds. The
+// back-references here keep the patterns from the lazy automaton, which would answer them at once.
 TEST_F(EscInRegex, AnArrayCallStopsAtThePressWithItsAnsweredCells)
 {
     TemporaryFile column(lines(5000, std::string(15, 'a')));
     xlhost::press_escape_at_poll(3);
-    const xlhost::BatchRun run = xlhost::batch_run("REGEX.MATCH(A:A, \"(?:a+)+b|a*\")", column.path, 1);
+    const xlhost::BatchRun run = xlhost::batch_run("REGEX.MATCH(A:A, \"(a+)+b\\1|a*\")", column.path, 1);
     expect_stopped("Esc stopped this call: ");
     ASSERT_EQ(xlhost::message_boxes().size(), 1u);
     const std::string text = xlhost::message_boxes()[0].text;
@@ -82,12 +83,12 @@ TEST_F(EscInRegex, AnArrayCallStopsAtThePressWithItsAnsweredCells)
 }
 
 // Subjects past 768 characters match on a large-stack worker while the calculation thread waits and polls; a
-// search of 1,400 a's for "a*c" tries every start to the end, some 40 ms within its budget.
+// search of 1,400 a's for "(a*)c\1" tries every start to the end, some 40 ms within its budget.
 TEST_F(EscInRegex, ThreadedSingleCellsOnLargeStacksStopAtThePress)
 {
     TemporaryFile subjects(lines(40, std::string(1400, 'a')));
     xlhost::press_escape_at_poll(1);
-    const xlhost::BatchRun run = xlhost::batch_run("REGEX.SEARCH(A1, \"a*c\")", subjects.path, 4);
+    const xlhost::BatchRun run = xlhost::batch_run("REGEX.SEARCH(A1, \"(a*)c\\1\")", subjects.path, 4);
     expect_stopped("Esc stopped this call: 1 of 1 cells were not calculated.", 4);
     EXPECT_GT(run.not_calculated, 0) << "the recalculation stopped too";
 }
@@ -95,7 +96,7 @@ TEST_F(EscInRegex, ThreadedSingleCellsOnLargeStacksStopAtThePress)
 TEST_F(EscInRegex, ALongCellOnTheCallingThreadStopsAtThePress)
 {
     xlhost::press_escape_at_poll(1);
-    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"" + std::string(30, 'a') + "\", \"(?:a+)+b\")"),
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"" + std::string(30, 'a') + "\", \"(a+)+b\\1\")"),
               OPER12(lumo::xlerr{xlerrNA}));
     expect_stopped("Esc stopped this call: 1 of 1 cells were not calculated.");
 }
