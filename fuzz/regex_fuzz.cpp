@@ -6,9 +6,11 @@
 // points inside the facility, and then through the exported procedures of
 // both widths (cache, budget, argument reading, results, alerts through the
 // fake platform), the wide ones also over a column of the subject's lines.
-// The exports spend the add-in's own budget of 10 million steps, which takes
-// the instrumented build seconds, so they run only on the inputs whose
-// operations all finished within the small budget: they spend no more there.
+// The lazy automaton's answers are compared with the facility's on every
+// input. The exports spend the add-in's own budget of 10 million steps,
+// which takes the instrumented build seconds, so they run only on the inputs
+// whose operations all finished within the small budget: they spend no more
+// there.
 #include "regex/facility.h"
 
 #include <cstddef>
@@ -21,6 +23,7 @@
 #include "lumo/alert.h"
 #include "lumo/alert_level.h"
 #include "lumo/returned.h"
+#include "regex/lazy_dfa.h"
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
 #include "regex/regex.h"
@@ -166,6 +169,24 @@ std::wstring wide(const std::string& bytes)
     return units;
 }
 
+// The lazy automaton's answers to the whole-text match and to whether a
+// search finds anything are the facility's, wherever both answer.
+template <class C>
+void through_automaton(const Input& in, const regex::CompiledPattern<C>& compiled, const std::basic_string<C>& subject)
+{
+    for (const regex::Question question : {regex::Question::whole, regex::Question::any}) {
+        regex::StepBudget budget;
+        const auto known = compiled.dfa().answer(question, subject, regex::facility_flags(in.flags), budget);
+        bool expected = false;
+        const bool finished = under_small_budget(in, [&](regex::Bounded& w) {
+            expected = question == regex::Question::whole ? regex::matches(w, subject, compiled, in.flags)
+                                                          : !regex::first_match(w, subject, compiled, in.flags).empty();
+        });
+        if (known && finished && *known != expected)
+            __builtin_trap();
+    }
+}
+
 // Whether every operation finished within the input's budget (an invalid
 // pattern runs none).
 template <class C>
@@ -188,6 +209,7 @@ bool through_operations(const Input& in, const std::basic_string<C>& pattern, co
         for (std::size_t i = 0; i < mr.size(); ++i)
             regex::text(mr[i]);
     });
+    through_automaton(in, *compiled, subject);
     return finished;
 }
 

@@ -9,10 +9,6 @@ namespace {
 namespace rc = std::regex_constants;
 using std::__detail::_StateIdT;
 
-// A transition's target when it is not a state.
-constexpr std::int16_t unknown = -1;
-constexpr std::int16_t matched = -2;
-constexpr std::int16_t unmatched = -3;
 constexpr std::uint8_t no_class = 0xFF;
 
 template <class C>
@@ -71,27 +67,28 @@ struct LazyDfa<C>::Page {
     std::array<std::atomic<std::uint8_t>, 256> entries;
 };
 
+// A state: the state each class's column leads to, and the end's, the last; none while not yet known, added under
+// the mutex. A walk follows one pointer a character.
+template <class C>
+struct LazyDfa<C>::Row {
+    mutable std::array<std::atomic<const Row*>, max_classes + 1> next{};
+    // The states of the facility's automaton that follow a character matched, in order.
+    std::vector<_StateIdT> kernel;
+    Context context;
+};
+
+// The automaton of one question under one set of flags.
 template <class C>
 struct LazyDfa<C>::Variant {
-    struct Row {
-        Row()
-        {
-            for (auto& target : next)
-                target.store(unknown, std::memory_order_relaxed);
-        }
-        // The target of each class's column and of the end's, the last.
-        std::array<std::atomic<std::int16_t>, max_classes + 1> next;
-        // The states of the facility's automaton that follow a character matched, in order.
-        std::vector<_StateIdT> kernel;
-        Context context;
-    };
-
     Question question;
     rc::match_flag_type flags;
-    std::array<std::atomic<Row*>, max_states> rows{};
+    // Where a walk ends, with or without a match.
+    Row matched;
+    Row unmatched;
+    Row start;
     // Under the mutex.
     std::vector<std::unique_ptr<Row>> owned;
-    std::map<std::vector<_StateIdT>, int> numbers;
+    std::map<std::vector<_StateIdT>, const Row*> rows;
     std::vector<char> visited;
     std::vector<_StateIdT> stack;
 };
@@ -214,11 +211,7 @@ typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Question question, rc::match_f
     fresh->question = question;
     fresh->flags = flags;
     fresh->visited.resize(nfa_.size());
-    auto start = std::make_unique<typename Variant::Row>();
-    start->context = {true, false, false, false};
-    fresh->rows[0].store(start.get(), std::memory_order_relaxed);
-    fresh->owned.push_back(std::move(start));
-    ++states_;
+    fresh->start.context = {true, false, false, false};
     variants_[index].store(fresh.get(), std::memory_order_release);
     return *fresh.release();
 }
@@ -301,30 +294,27 @@ bool closure(const Nfa& nfa, const std::vector<_StateIdT>& seeds, const Context&
 }  // namespace
 
 template <class C>
-int LazyDfa<C>::add_transition(Variant& v, int state, int column, std::int64_t& work) const
+auto LazyDfa<C>::add_transition(Variant& v, const Row& from, int column, std::int64_t& work) const -> const Row*
 {
     std::lock_guard lock(mutex_);
-    auto& row = *v.rows[static_cast<std::size_t>(state)].load(std::memory_order_relaxed);
-    auto& slot = row.next[static_cast<std::size_t>(column)];
-    if (const std::int16_t known = slot.load(std::memory_order_relaxed); known != unknown)
+    auto& slot = from.next[static_cast<std::size_t>(column)];
+    if (const Row* known = slot.load(std::memory_order_relaxed))
         return known;
     if (work >= max_work)
-        return unknown;
+        return nullptr;
     const bool end = column == max_classes;
     const Class* cls = end ? nullptr : &classes_[static_cast<std::size_t>(column)];
     const Ahead ahead{end, cls && cls->word, cls && cls->line_terminator};
     std::vector<_StateIdT> reached;
-    const Context continuing{false, true, row.context.prev_word, row.context.prev_line_terminator};
-    bool accepted = closure(nfa_, row.kernel, continuing, ahead, v.question, v.flags, multiline_, v.visited, v.stack,
-                            reached, work);
-    if (row.context.begins)
-        accepted = closure(nfa_, {nfa_._M_start()}, row.context, ahead, v.question, v.flags, multiline_, v.visited,
+    const Context continuing{false, true, from.context.prev_word, from.context.prev_line_terminator};
+    bool accepted = closure(nfa_, from.kernel, continuing, ahead, v.question, v.flags, multiline_, v.visited,
+                            v.stack, reached, work);
+    if (from.context.begins)
+        accepted = closure(nfa_, {nfa_._M_start()}, from.context, ahead, v.question, v.flags, multiline_, v.visited,
                            v.stack, reached, work) ||
                    accepted;
-    std::int16_t target = unmatched;
-    if (accepted)
-        target = matched;
-    else if (!end) {
+    const Row* target = accepted ? &v.matched : &v.unmatched;
+    if (!accepted && !end) {
         std::vector<_StateIdT> kernel;
         for (const _StateIdT s : reached) {
             const auto m = static_cast<std::size_t>(matcher_index_[static_cast<std::size_t>(s)]);
@@ -339,20 +329,18 @@ int LazyDfa<C>::add_transition(Variant& v, int state, int column, std::int64_t& 
                                   multiline_ && has_line_assertion_ && cls->line_terminator};
             std::vector<_StateIdT> key = kernel;
             key.push_back(context.begins | context.prev_word << 1 | context.prev_line_terminator << 2);
-            auto found = v.numbers.find(key);
-            if (found != v.numbers.end())
-                target = static_cast<std::int16_t>(found->second);
+            if (auto found = v.rows.find(key); found != v.rows.end())
+                target = found->second;
             else {
                 if (states_ >= max_states)
-                    return unknown;
+                    return nullptr;
                 ++states_;
-                auto fresh = std::make_unique<typename Variant::Row>();
+                auto fresh = std::make_unique<Row>();
                 fresh->kernel = std::move(kernel);
                 fresh->context = context;
-                target = static_cast<std::int16_t>(v.owned.size());
-                v.rows[v.owned.size()].store(fresh.get(), std::memory_order_release);
+                target = fresh.get();
                 v.owned.push_back(std::move(fresh));
-                v.numbers.emplace(std::move(key), target);
+                v.rows.emplace(std::move(key), target);
             }
         }
     }
@@ -368,19 +356,18 @@ std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view
         return std::nullopt;
     Variant& v = variant(question, flags);
     std::int64_t work = 0;
-    // The target of a state's column, added when missing; unknown when the bounds refuse it.
-    auto next = [&](int state, int column) {
-        const auto* row = v.rows[static_cast<std::size_t>(state)].load(std::memory_order_acquire);
-        std::int16_t target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
-        if (target == unknown) {
+    // The state a state's column leads to, added when missing; none when the bounds refuse it.
+    auto next = [&](const Row* row, int column) {
+        const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
+        if (!target) {
             const std::int64_t before = work;
-            target = static_cast<std::int16_t>(add_transition(v, state, column, work));
+            target = add_transition(v, *row, column, work);
             if (work > before)
                 budget.spend(work - before);
         }
         return target;
     };
-    int state = 0;
+    const Row* row = &v.start;
     for (const C c : subject) {
         budget.spend();
         const std::uint32_t unit = unit_of(c);
@@ -389,17 +376,16 @@ std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view
         int column = class_of(unit);
         if (column < 0 && (column = add_class(unit)) < 0)
             return std::nullopt;
-        const std::int16_t target = next(state, column);
-        if (target == unknown)
+        row = next(row, column);
+        if (!row)
             return std::nullopt;
-        if (target == matched || target == unmatched)
-            return target == matched;
-        state = target;
+        if (row == &v.matched || row == &v.unmatched)
+            return row == &v.matched;
     }
-    const std::int16_t target = next(state, max_classes);
-    if (target == unknown)
+    row = next(row, max_classes);
+    if (!row)
         return std::nullopt;
-    return target == matched;
+    return row == &v.matched;
 }
 
 template class LazyDfa<char>;

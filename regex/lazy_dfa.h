@@ -54,14 +54,15 @@ public:
                                std::regex_constants::match_flag_type flags, StepBudget& budget) const;
 
     // The bounds. A class of characters is a transition's column; the last column is the end of the subject.
-    static constexpr int max_classes = 127;
-    static constexpr std::size_t max_states = 1024;
+    static constexpr int max_classes = 63;
+    static constexpr std::size_t max_states = 512;
     // The states of the facility's automaton examined to add transitions within one call.
     static constexpr std::int64_t max_work = 1'000'000;
 
+private:
+    struct Row;
     struct Variant;
 
-private:
     using Nfa = std::__detail::_NFA<traits<C>>;
 
     // A class of characters: which matchers hold its characters, a bit each, and what the assertions see in them.
@@ -76,7 +77,7 @@ private:
     int class_of(std::uint32_t unit) const;
     int add_class(std::uint32_t unit) const;
     Variant& variant(Question question, std::regex_constants::match_flag_type flags) const;
-    int add_transition(Variant& variant, int state, int column, std::int64_t& work) const;
+    const Row* add_transition(Variant& variant, const Row& from, int column, std::int64_t& work) const;
     std::vector<std::uint32_t> signature(C c) const;
     bool word(C c) const;
 

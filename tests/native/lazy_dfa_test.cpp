@@ -202,8 +202,12 @@ Tally compared_on_corpus()
         compare<C>(tally, p, shorts, flag_sets);
         compare<C>(tally, p, longs, flag_sets);
     }
+    Tally seeds;
     for (const std::string& p : seed_patterns())
-        compare<C>(tally, p, longs, {0, REGEX_MATCH_NOT_NULL, REGEX_MULTILINE});
+        compare<C>(seeds, p, longs, {0, REGEX_MATCH_NOT_NULL, REGEX_MULTILINE});
+    std::printf("fuzzer seeds: %zu of %zu answers from the automaton; %zu of %zu compiled patterns regular\n",
+                seeds.answered, seeds.compared, seeds.regular, seeds.patterns);
+    EXPECT_EQ(seeds.first_difference, "");
     for (int k = 0; k < 200; ++k) {
         const std::string p = generated_pattern(random);
         compare<C>(tally, p, longs, flag_sets);
