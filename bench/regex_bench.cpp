@@ -5,6 +5,7 @@
 //   floor         raw std::regex with a pattern compiled once;
 //   pcre2_jit     PCRE2 with a pattern compiled and JIT-compiled once;
 //   re2           RE2 with a pattern compiled once.
+// Besides, REGEX.MATCH's lazy DFA alone (dfa), a pattern compiled once.
 // Each mode produces the same information: the Boolean, the replaced text, or
 // the texts of the match or its groups. Besides, a column of distinct patterns
 // (more of them than the cache holds, and fewer). The counting iterator's own
@@ -22,8 +23,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "regex/compiled_pattern.h"
 #include "regex/operations.h"
 #include "regex/regex.h"
 #include "workloads.h"
@@ -95,6 +98,20 @@ void floor_search(benchmark::State& state, const Workload& w)
         std::cmatch mr;
         std::regex_search(w.subject, mr, compiled);
         benchmark::DoNotOptimize(found_texts(mr));
+    }
+}
+
+// The lazy DFA alone on a pattern compiled once, as REGEX.MATCH walks it
+// within a step budget: what the exported procedure adds is the rest of the
+// cached mode.
+void dfa_match(benchmark::State& state, const Workload& w)
+{
+    const std::string pattern = w.pattern;
+    const regex::CompiledPattern<char> compiled(pattern.begin(), pattern.end(), std::regex_constants::ECMAScript);
+    const std::string_view subject = w.subject;
+    for (auto _ : state) {
+        regex::StepBudget budget;
+        benchmark::DoNotOptimize(compiled.dfa().answer(regex::Question::whole, subject, {}, budget));
     }
 }
 
@@ -269,6 +286,9 @@ void register_benchmarks()
             }
         }
     }
+    for (const Workload& w : workloads)
+        benchmark::RegisterBenchmark((std::string("match/") + w.name + "/dfa").c_str(), dfa_match, w)
+            ->ComputeStatistics("min", least);
     benchmark::RegisterBenchmark("distinct/cached", distinct_cached)
         ->Arg(64)
         ->Arg(65)
