@@ -20,6 +20,7 @@
 #include "regex/functions.h"
 #include "regex/operations.h"
 #include "regex/pattern_numbers.h"
+#include "bench/workload_table.h"
 
 namespace {
 
@@ -231,6 +232,23 @@ TYPED_TEST(LazyDfaCorpus, EveryAnswerIsTheFacilitys)
     EXPECT_GT(tally.answered * 2, tally.compared);
     std::printf("%zu of %zu answers from the automaton; %zu of %zu compiled patterns regular\n", tally.answered,
                 tally.compared, tally.regular, tally.patterns);
+}
+
+// The benchmarks' realistic patterns are regular: the automaton answers every question about their cells.
+TEST(LazyDfa, AnswersTheRealisticPatterns)
+{
+    for (const Workload& w : workloads) {
+        const std::string p = w.pattern;
+        const regex::CompiledPattern<char> compiled(p.begin(), p.end(), std::regex_constants::ECMAScript);
+        for (const std::string& subject : {std::string(w.subject), std::string(w.subject).substr(5), std::string()}) {
+            for (const Question question : {Question::whole, Question::any}) {
+                regex::StepBudget budget;
+                const auto known = compiled.dfa().answer(question, subject, {}, budget);
+                ASSERT_TRUE(known) << w.name;
+                EXPECT_EQ(*known, facility_answer(question, subject, compiled, 0)) << w.name << " " << subject;
+            }
+        }
+    }
 }
 
 TEST(LazyDfa, RefusesBackReferencesAndLookaheads)
