@@ -159,17 +159,24 @@ public:
 
 namespace regex {
 
+// The facility's compiled automaton of a pattern.
+template <class C>
+const std::__detail::_NFA<traits<C>>& automaton_of(const BasicRegex<C>& pattern)
+{
+    using Reader = std::__detail::_Executor<detail::AutomatonReader<C>*,
+                                            std::allocator<std::sub_match<detail::AutomatonReader<C>*>>, traits<C>, true>;
+    return Reader::automaton(pattern);
+}
+
 // An estimate of the bytes a compiled pattern holds: its states, and for
 // each bracket expression the matcher the state keeps apart, with the blocks
 // of its sets.
 template <class C>
 std::size_t compiled_bytes(const BasicRegex<C>& pattern)
 {
-    using Reader = std::__detail::_Executor<detail::AutomatonReader<C>*,
-                                            std::allocator<std::sub_match<detail::AutomatonReader<C>*>>, traits<C>, true>;
     using std::__detail::_BracketMatcher;
     constexpr std::size_t bracket_blocks = 64;
-    const auto& automaton = Reader::automaton(pattern);
+    const auto& automaton = automaton_of(pattern);
     std::size_t bytes = sizeof(automaton) + automaton.size() * sizeof(automaton[0]);
     for (const auto& state : automaton) {
         if (state._M_opcode() != std::__detail::_S_opcode_match)

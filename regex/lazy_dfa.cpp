@@ -11,14 +11,6 @@ using std::__detail::_StateIdT;
 
 constexpr std::uint8_t no_class = 0xFF;
 
-template <class C>
-const std::__detail::_NFA<traits<C>>& automaton_of(const BasicRegex<C>& pattern)
-{
-    using Reader = std::__detail::_Executor<detail::AutomatonReader<C>*,
-                                            std::allocator<std::sub_match<detail::AutomatonReader<C>*>>, traits<C>, true>;
-    return Reader::automaton(pattern);
-}
-
 // Where a multiline ^ or $ may match, as the facility's matcher has it (regex/facility_hooks.h).
 bool line_terminator(char c)
 {
