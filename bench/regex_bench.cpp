@@ -111,7 +111,7 @@ void dfa_match(benchmark::State& state, const Workload& w)
     const std::string_view subject = w.subject;
     for (auto _ : state) {
         regex::StepBudget budget;
-        benchmark::DoNotOptimize(compiled.dfa().answer(regex::Question::whole, subject, {}, budget));
+        benchmark::DoNotOptimize(compiled.dfa()->answer(regex::Question::whole, subject, {}, budget));
     }
 }
 

@@ -176,7 +176,9 @@ void through_automaton(const Input& in, const regex::CompiledPattern<C>& compile
 {
     for (const regex::Question question : {regex::Question::whole, regex::Question::any}) {
         regex::StepBudget budget;
-        const auto known = compiled.dfa().answer(question, subject, regex::facility_flags(in.flags), budget);
+        const auto known = compiled.dfa() ? compiled.dfa()->answer(question, subject, regex::facility_flags(in.flags),
+                                                                   budget)
+                                          : std::nullopt;
         bool expected = false;
         const bool finished = under_small_budget(in, [&](regex::Bounded& w) {
             expected = question == regex::Question::whole ? regex::matches(w, subject, compiled, in.flags)

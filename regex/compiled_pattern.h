@@ -1,6 +1,10 @@
 // A compiled pattern as the pattern cache keeps it: the facility's, and beside it the lazy automaton that answers
-// yes-or-no questions about it without the facility (regex/lazy_dfa.h), which grows as calls use it.
+// yes-or-no questions about it without the facility (regex/lazy_dfa.h), made when a call first asks one of a
+// regular pattern, and grown as calls use it.
 #pragma once
+
+#include <atomic>
+#include <memory>
 
 #include "regex/facility_hooks.h"
 #include "regex/lazy_dfa.h"
@@ -12,14 +16,30 @@ class CompiledPattern : public BasicRegex<C> {
 public:
     template <class It>
     CompiledPattern(It first, It last, std::regex_constants::syntax_option_type syntax)
-        : BasicRegex<C>(first, last, syntax), dfa_(*this)
+        : BasicRegex<C>(first, last, syntax), regular_(is_regular(*this))
     {
     }
+    ~CompiledPattern() { delete dfa_.load(std::memory_order_relaxed); }
+    CompiledPattern(const CompiledPattern&) = delete;
+    CompiledPattern& operator=(const CompiledPattern&) = delete;
 
-    const LazyDfa<C>& dfa() const { return dfa_; }
+    // The automaton, or none for a pattern that is not regular.
+    const LazyDfa<C>* dfa() const
+    {
+        if (!regular_)
+            return nullptr;
+        if (const LazyDfa<C>* made = dfa_.load(std::memory_order_acquire))
+            return made;
+        auto fresh = std::make_unique<LazyDfa<C>>(*this);
+        LazyDfa<C>* expected = nullptr;
+        if (dfa_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
+            return fresh.release();
+        return expected;
+    }
 
 private:
-    LazyDfa<C> dfa_;
+    bool regular_;
+    mutable std::atomic<LazyDfa<C>*> dfa_{nullptr};
 };
 
 }  // namespace regex

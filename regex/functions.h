@@ -80,8 +80,11 @@ template <class C>
 std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question question, text_view<C> subject,
                                  std::int32_t flags)
 {
+    const LazyDfa<C>* dfa = regex.dfa();
+    if (!dfa)
+        return std::nullopt;
     StepBudget budget;
-    return regex.dfa().answer(question, subject, facility_flags(flags), budget);
+    return dfa->answer(question, subject, facility_flags(flags), budget);
 }
 
 template <class C>

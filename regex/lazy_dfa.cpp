@@ -86,21 +86,46 @@ struct LazyDfa<C>::Variant {
 };
 
 template <class C>
+struct LazyDfa<C>::Tables {
+    ~Tables()
+    {
+        for (auto& page : pages)
+            delete page.load(std::memory_order_relaxed);
+        for (auto& variant : variants)
+            delete variant.load(std::memory_order_relaxed);
+    }
+
+    std::mutex mutex;
+    // The class of each UTF-16 unit, in pages of 256 units made when first needed.
+    std::array<std::atomic<Page*>, 256> pages{};
+    std::array<std::atomic<Variant*>, 128> variants{};
+    // Under the mutex.
+    std::vector<Class> classes;
+    std::map<std::vector<std::uint32_t>, int> class_numbers;
+    std::size_t states = 0;
+};
+
+template <class C>
+bool is_regular(const BasicRegex<C>& pattern)
+{
+    const auto& nfa = automaton_of(pattern);
+    return std::none_of(nfa.begin(), nfa.end(), [](const auto& state) {
+        return state._M_opcode() == std::__detail::_S_opcode_backref ||
+               state._M_opcode() == std::__detail::_S_opcode_subexpr_lookahead;
+    });
+}
+
+template <class C>
 LazyDfa<C>::LazyDfa(const BasicRegex<C>& pattern)
     : nfa_(automaton_of(pattern)),
-      regular_(true),
       multiline_((nfa_._M_options() & rc::multiline) != 0),
       has_word_boundary_(false),
-      has_line_assertion_(false),
-      matcher_index_(nfa_.size(), -1)
+      has_line_assertion_(false)
 {
     using namespace std::__detail;
+    matcher_index_.assign(nfa_.size(), -1);
     for (std::size_t s = 0; s < nfa_.size(); ++s) {
         switch (nfa_[s]._M_opcode()) {
-        case _S_opcode_backref:
-        case _S_opcode_subexpr_lookahead:
-            regular_ = false;
-            break;
         case _S_opcode_word_boundary:
             has_word_boundary_ = true;
             break;
@@ -121,10 +146,19 @@ LazyDfa<C>::LazyDfa(const BasicRegex<C>& pattern)
 template <class C>
 LazyDfa<C>::~LazyDfa()
 {
-    for (auto& page : pages_)
-        delete page.load(std::memory_order_relaxed);
-    for (auto& variant : variants_)
-        delete variant.load(std::memory_order_relaxed);
+    delete tables_.load(std::memory_order_relaxed);
+}
+
+template <class C>
+auto LazyDfa<C>::tables() const -> Tables&
+{
+    if (Tables* made = tables_.load(std::memory_order_acquire))
+        return *made;
+    auto fresh = std::make_unique<Tables>();
+    Tables* expected = nullptr;
+    if (tables_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
+        return *fresh.release();
+    return *expected;
 }
 
 template <class C>
@@ -152,9 +186,9 @@ std::vector<std::uint32_t> LazyDfa<C>::signature(C c) const
 }
 
 template <class C>
-int LazyDfa<C>::class_of(std::uint32_t unit) const
+int LazyDfa<C>::class_of(const Tables& t, std::uint32_t unit)
 {
-    const Page* page = pages_[unit >> 8].load(std::memory_order_acquire);
+    const Page* page = t.pages[unit >> 8].load(std::memory_order_acquire);
     if (!page)
         return -1;
     const std::uint8_t number = page->entries[unit & 0xFF].load(std::memory_order_acquire);
@@ -162,29 +196,29 @@ int LazyDfa<C>::class_of(std::uint32_t unit) const
 }
 
 template <class C>
-int LazyDfa<C>::add_class(std::uint32_t unit) const
+int LazyDfa<C>::add_class(Tables& t, std::uint32_t unit) const
 {
-    std::lock_guard lock(mutex_);
-    Page* page = pages_[unit >> 8].load(std::memory_order_relaxed);
+    std::lock_guard lock(t.mutex);
+    Page* page = t.pages[unit >> 8].load(std::memory_order_relaxed);
     if (!page) {
         page = new Page;
-        pages_[unit >> 8].store(page, std::memory_order_release);
+        t.pages[unit >> 8].store(page, std::memory_order_release);
     }
     const C c = static_cast<C>(unit);
-    auto [it, added] = class_numbers_.try_emplace(signature(c), static_cast<int>(classes_.size()));
+    auto [it, added] = t.class_numbers.try_emplace(signature(c), static_cast<int>(t.classes.size()));
     if (added) {
-        if (classes_.size() == max_classes) {
-            class_numbers_.erase(it);
+        if (t.classes.size() == max_classes) {
+            t.class_numbers.erase(it);
             return -1;
         }
-        classes_.push_back({it->first, word(c), line_terminator(c)});
+        t.classes.push_back({it->first, word(c), line_terminator(c)});
     }
     page->entries[unit & 0xFF].store(static_cast<std::uint8_t>(it->second), std::memory_order_release);
     return it->second;
 }
 
 template <class C>
-typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Question question, rc::match_flag_type flags) const
+typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Tables& t, Question question, rc::match_flag_type flags) const
 {
     const bool any = question == Question::any;
     std::size_t index = (any ? 64 : 0) + (any && (flags & rc::match_continuous) ? 32 : 0);
@@ -194,17 +228,17 @@ typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Question question, rc::match_f
         if (flags & bits[b])
             index |= std::size_t{1} << b;
     }
-    if (Variant* found = variants_[index].load(std::memory_order_acquire))
+    if (Variant* found = t.variants[index].load(std::memory_order_acquire))
         return *found;
-    std::lock_guard lock(mutex_);
-    if (Variant* found = variants_[index].load(std::memory_order_relaxed))
+    std::lock_guard lock(t.mutex);
+    if (Variant* found = t.variants[index].load(std::memory_order_relaxed))
         return *found;
     auto fresh = std::make_unique<Variant>();
     fresh->question = question;
     fresh->flags = flags;
     fresh->visited.resize(nfa_.size());
     fresh->start.context = {true, false, false, false};
-    variants_[index].store(fresh.get(), std::memory_order_release);
+    t.variants[index].store(fresh.get(), std::memory_order_release);
     return *fresh.release();
 }
 
@@ -286,16 +320,17 @@ bool closure(const Nfa& nfa, const std::vector<_StateIdT>& seeds, const Context&
 }  // namespace
 
 template <class C>
-auto LazyDfa<C>::add_transition(Variant& v, const Row& from, int column, std::int64_t& work) const -> const Row*
+auto LazyDfa<C>::add_transition(Tables& t, Variant& v, const Row& from, int column, std::int64_t& work) const
+    -> const Row*
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(t.mutex);
     auto& slot = from.next[static_cast<std::size_t>(column)];
     if (const Row* known = slot.load(std::memory_order_relaxed))
         return known;
     if (work >= max_work)
         return nullptr;
     const bool end = column == max_classes;
-    const Class* cls = end ? nullptr : &classes_[static_cast<std::size_t>(column)];
+    const Class* cls = end ? nullptr : &t.classes[static_cast<std::size_t>(column)];
     const Ahead ahead{end, cls && cls->word, cls && cls->line_terminator};
     std::vector<_StateIdT> reached;
     const Context continuing{false, true, from.context.prev_word, from.context.prev_line_terminator};
@@ -324,9 +359,9 @@ auto LazyDfa<C>::add_transition(Variant& v, const Row& from, int column, std::in
             if (auto found = v.rows.find(key); found != v.rows.end())
                 target = found->second;
             else {
-                if (states_ >= max_states)
+                if (t.states >= max_states)
                     return nullptr;
-                ++states_;
+                ++t.states;
                 auto fresh = std::make_unique<Row>();
                 fresh->kernel = std::move(kernel);
                 fresh->context = context;
@@ -344,16 +379,15 @@ template <class C>
 std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view<C> subject,
                                        rc::match_flag_type flags, StepBudget& budget) const
 {
-    if (!regular_)
-        return std::nullopt;
-    Variant& v = variant(question, flags);
+    Tables& t = tables();
+    Variant& v = variant(t, question, flags);
     std::int64_t work = 0;
     // The state a state's column leads to, added when missing; none when the bounds refuse it.
     auto next = [&](const Row* row, int column) {
         const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
         if (!target) {
             const std::int64_t before = work;
-            target = add_transition(v, *row, column, work);
+            target = add_transition(t, v, *row, column, work);
             if (work > before)
                 budget.spend(work - before);
         }
@@ -365,8 +399,8 @@ std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view
         const std::uint32_t unit = unit_of(c);
         if (unit > 0xFFFF)
             return std::nullopt;
-        int column = class_of(unit);
-        if (column < 0 && (column = add_class(unit)) < 0)
+        int column = class_of(t, unit);
+        if (column < 0 && (column = add_class(t, unit)) < 0)
             return std::nullopt;
         row = next(row, column);
         if (!row)
@@ -380,6 +414,8 @@ std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view
     return row == &v.matched;
 }
 
+template bool is_regular(const BasicRegex<char>&);
+template bool is_regular(const BasicRegex<wchar_t>&);
 template class LazyDfa<char>;
 template class LazyDfa<wchar_t>;
 

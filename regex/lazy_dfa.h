@@ -34,20 +34,22 @@ namespace regex {
 // What a walk asks: whether the whole subject matches, or whether some part of it does.
 enum class Question { whole, any };
 
+// Whether a pattern has neither back-references nor lookaheads, so that an automaton answers for it.
+template <class C>
+bool is_regular(const BasicRegex<C>& pattern);
+
 template <class C>
 class LazyDfa {
 public:
-    // The pattern must outlive the automaton.
+    // The pattern, which must outlive the automaton, is regular.
     explicit LazyDfa(const BasicRegex<C>& pattern);
     ~LazyDfa();
     LazyDfa(const LazyDfa&) = delete;
     LazyDfa& operator=(const LazyDfa&) = delete;
 
-    // Whether the pattern has neither back-references nor lookaheads.
-    bool regular() const { return regular_; }
 
-    // The facility's answer to the question under its flags, or none when the automaton cannot give it (the
-    // pattern is not regular, or the call would take it past its bounds). Every character walked spends a step of
+    // The facility's answer to the question under its flags, or none when the call would take the automaton past
+    // its bounds. Every character walked spends a step of
     // the budget, and every state the automaton examines to add a transition another, so that Esc stops a walk as
     // it stops the facility.
     std::optional<bool> answer(Question question, std::basic_string_view<C> subject,
@@ -74,15 +76,16 @@ private:
 
     struct Page;
 
-    int class_of(std::uint32_t unit) const;
-    int add_class(std::uint32_t unit) const;
-    Variant& variant(Question question, std::regex_constants::match_flag_type flags) const;
-    const Row* add_transition(Variant& variant, const Row& from, int column, std::int64_t& work) const;
+    struct Tables;
+    static int class_of(const Tables& tables, std::uint32_t unit);
+    int add_class(Tables& tables, std::uint32_t unit) const;
+    Variant& variant(Tables& tables, Question question, std::regex_constants::match_flag_type flags) const;
+    const Row* add_transition(Tables& tables, Variant& variant, const Row& from, int column,
+                              std::int64_t& work) const;
     std::vector<std::uint32_t> signature(C c) const;
     bool word(C c) const;
 
     const Nfa& nfa_;
-    bool regular_;
     bool multiline_;
     bool has_word_boundary_;
     bool has_line_assertion_;
@@ -90,16 +93,14 @@ private:
     std::vector<std::__detail::_StateIdT> matchers_;
     std::vector<int> matcher_index_;
 
-    mutable std::mutex mutex_;
-    // The class of each UTF-16 unit, in pages of 256 units made when first needed.
-    mutable std::array<std::atomic<Page*>, 256> pages_{};
-    // Under the mutex.
-    mutable std::vector<Class> classes_;
-    mutable std::map<std::vector<std::uint32_t>, int> class_numbers_;
-    mutable std::array<std::atomic<Variant*>, 128> variants_{};
-    mutable std::size_t states_ = 0;
+    // What the automaton has grown, made when a walk first needs it: a pattern that is never asked, or is not
+    // regular, holds none.
+    mutable std::atomic<Tables*> tables_{nullptr};
+    Tables& tables() const;
 };
 
+extern template bool is_regular(const BasicRegex<char>&);
+extern template bool is_regular(const BasicRegex<wchar_t>&);
 extern template class LazyDfa<char>;
 extern template class LazyDfa<wchar_t>;
 

@@ -77,12 +77,14 @@ void compare(Tally& tally, const std::string& pattern_text, const std::vector<st
             return;
         }
         ++tally.patterns;
-        tally.regular += compiled->dfa().regular();
+        tally.regular += compiled->dfa() != nullptr;
         for (const std::string& subject_text : subjects) {
             const auto subject = widened<C>(subject_text);
             for (const Question question : {Question::whole, Question::any}) {
                 regex::StepBudget budget;
-                const auto known = compiled->dfa().answer(question, subject, regex::facility_flags(flags), budget);
+                const auto known = compiled->dfa() ? compiled->dfa()->answer(question, subject,
+                                                                             regex::facility_flags(flags), budget)
+                                                   : std::nullopt;
                 ++tally.compared;
                 if (!known)
                     continue;
@@ -243,7 +245,7 @@ TEST(LazyDfa, AnswersTheRealisticPatterns)
         for (const std::string& subject : {std::string(w.subject), std::string(w.subject).substr(5), std::string()}) {
             for (const Question question : {Question::whole, Question::any}) {
                 regex::StepBudget budget;
-                const auto known = compiled.dfa().answer(question, subject, {}, budget);
+                const auto known = compiled.dfa()->answer(question, subject, {}, budget);
                 ASSERT_TRUE(known) << w.name;
                 EXPECT_EQ(*known, facility_answer(question, subject, compiled, 0)) << w.name << " " << subject;
             }
@@ -255,9 +257,11 @@ TEST(LazyDfa, RefusesBackReferencesAndLookaheads)
 {
     for (const char* p : {"(a)\\1", "(?=a)a", "(?!b)a", "a(?=(b))"}) {
         const regex::CompiledPattern<char> compiled(p, p + std::strlen(p), std::regex_constants::ECMAScript);
-        regex::StepBudget budget;
-        EXPECT_FALSE(compiled.dfa().regular()) << p;
-        EXPECT_FALSE(compiled.dfa().answer(Question::any, "aa", {}, budget)) << p;
+        EXPECT_EQ(compiled.dfa(), nullptr) << p;
+        EXPECT_THROW(regex::match<char>("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", p + std::string("|(a+)+b"), 0,
+                                        regex::Stack::caller),
+                     regex::budget_exhausted)
+            << "the facility answers, within its budget";
     }
 }
 
@@ -271,7 +275,7 @@ TEST(LazyDfa, PastItsStatesTheFacilityAnswers)
         c = random() % 2 ? 'a' : 'b';
     const regex::CompiledPattern<char> compiled(p.begin(), p.end(), std::regex_constants::ECMAScript);
     regex::StepBudget budget;
-    EXPECT_FALSE(compiled.dfa().answer(Question::whole, subject, {}, budget));
+    EXPECT_FALSE(compiled.dfa()->answer(Question::whole, subject, {}, budget));
     regex::Unbounded walk;
     const bool expected = regex::matches(walk, std::string_view(subject), compiled, 0);
     EXPECT_EQ(regex::match<char>(subject, p, 0, regex::Stack::may_move), expected);
@@ -309,7 +313,7 @@ TEST(LazyDfa, ThreadsShareOneAutomaton)
             for (const std::string& subject : longer_subjects(random, 200)) {
                 for (const std::string& s : {subject, "ab@" + subject + ".com", subject + "cab.org"}) {
                     regex::StepBudget budget;
-                    const auto known = compiled.dfa().answer(Question::any, s, {}, budget);
+                    const auto known = compiled.dfa()->answer(Question::any, s, {}, budget);
                     regex::Unbounded walk;
                     differences[static_cast<std::size_t>(t)] +=
                         !known || *known != !regex::first_match(walk, std::string_view(s), compiled, 0).empty();
