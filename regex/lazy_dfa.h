@@ -47,11 +47,9 @@ public:
     LazyDfa(const LazyDfa&) = delete;
     LazyDfa& operator=(const LazyDfa&) = delete;
 
-
     // The facility's answer to the question under its flags, or none when the call would take the automaton past
-    // its bounds. Every character walked spends a step of
-    // the budget, and every state the automaton examines to add a transition another, so that Esc stops a walk as
-    // it stops the facility.
+    // its bounds. Every character walked spends a step of the budget, and every state the automaton examines to add
+    // a transition another, so that Esc stops a walk as it stops the facility.
     std::optional<bool> answer(Question question, std::basic_string_view<C> subject,
                                std::regex_constants::match_flag_type flags, StepBudget& budget) const;
 
