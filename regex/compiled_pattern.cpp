@@ -51,7 +51,7 @@ CompiledPattern<C>::CompiledPattern(std::basic_string_view<C> pattern, std::uint
             throw std::bad_alloc();
         throw pattern_error(pcre2_message(error) + " at offset " + std::to_string(offset));
     }
-    Pcre2<C>::jit_compile(code_, PCRE2_JIT_COMPLETE);
+    jit_ = Pcre2<C>::jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
     groups_ = info<std::uint32_t, C>(code_, PCRE2_INFO_CAPTURECOUNT);
     bytes_ = info<PCRE2_SIZE, C>(code_, PCRE2_INFO_SIZE) + info<PCRE2_SIZE, C>(code_, PCRE2_INFO_JITSIZE);
 }

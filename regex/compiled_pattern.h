@@ -35,6 +35,8 @@ public:
     ~CompiledPattern();
 
     const typename Pcre2<C>::code* code() const { return code_; }
+    // Whether the JIT compiled it.
+    bool jit() const { return jit_; }
     // The pattern's capturing groups.
     std::uint32_t groups() const { return groups_; }
     // What the pattern and its JIT code hold, in bytes.
@@ -42,6 +44,7 @@ public:
 
 private:
     typename Pcre2<C>::code* code_;
+    bool jit_ = false;
     std::uint32_t groups_ = 0;
     std::size_t bytes_ = 0;
 };

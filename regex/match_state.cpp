@@ -98,8 +98,9 @@ bool MatchState<C>::found(const CompiledPattern<C>& pattern, std::basic_string_v
                           std::uint32_t options)
 {
     hold_groups(pattern.groups());
-    const int code =
-        Pcre2<C>::match(pattern.code(), units(subject.data()), subject.size(), start, options, data_, context_);
+    // The JIT's own entry skips the checks of pcre2_match, which a tenth of a short cell's time goes to.
+    const auto match = pattern.jit() ? Pcre2<C>::jit_match : Pcre2<C>::match;
+    const int code = match(pattern.code(), units(subject.data()), subject.size(), start, options, data_, context_);
     if (code >= 0)
         return true;
     switch (code) {

@@ -39,6 +39,7 @@ struct Pcre2;
     static constexpr auto match_data_create = pcre2_match_data_create_##width;      \
     static constexpr auto match_data_free = pcre2_match_data_free_##width;          \
     static constexpr auto match = pcre2_match_##width;                              \
+    static constexpr auto jit_match = pcre2_jit_match_##width;                      \
     static constexpr auto ovector_pointer = pcre2_get_ovector_pointer_##width;      \
     static constexpr auto error_message = pcre2_get_error_message_##width;
 
