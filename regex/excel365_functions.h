@@ -18,7 +18,6 @@
 
 #include "lumo/arguments.h"
 #include "lumo/oper.h"
-#include "lumo/sheet.h"
 #include "regex/matches.h"
 #include "regex/replacement.h"
 
@@ -57,7 +56,9 @@ XOPER<X> cell_text(std::basic_string_view<cell_char<X>> text)
 template <class X>
 XOPER<X> text_row(const std::vector<std::basic_string_view<cell_char<X>>>& texts)
 {
-    lumo::ensure_on_a_sheet(1, texts.size());
+    if (texts.size() > lumo::limits<X>::maxcols)
+        throw std::length_error("The answer would have " + std::to_string(texts.size()) +
+                                " columns, more than an array holds.");
     XOPER<X> row(1, texts.size());
     for (std::size_t k = 0; k < texts.size(); ++k)
         row[k] = cell_text<X>(texts[k]);

@@ -18,8 +18,9 @@ namespace regex {
 template <class C>
 class MatchState {
 public:
-    // The JIT's stack grows up to this: the deepest patterns on a cell of
-    // 32,767 characters need a fraction of it (BENCHMARKS.md).
+    // The JIT's stack grows up to this, reserved as address space and
+    // committed as it is used: groups repeated over a whole cell of 32,767
+    // characters, ^((a)|(b))*$ say, take 2 MB of it in the 64-bit build.
     static constexpr std::size_t jit_stack_bytes = std::size_t{8} << 20;
 
     MatchState();

@@ -95,10 +95,9 @@ enum class Kept { along_the_row, first_element };
 std::string laid_along(const XLOPER12& alone, std::size_t width, Kept kept = Kept::along_the_row)
 {
     const bool array = (alone.xltype & ~xlbitDLLFree) == xltypeMulti;
-    const std::size_t elements = !array                   ? 1
-                                 : kept == Kept::first_element ? 1
-                                                               : static_cast<std::size_t>(alone.val.array.rows) *
-                                                                     alone.val.array.columns;
+    const std::size_t elements = array && kept == Kept::along_the_row
+                                     ? static_cast<std::size_t>(alone.val.array.rows) * alone.val.array.columns
+                                     : 1;
     std::string row;
     for (std::size_t j = 0; j < std::max(width, elements); ++j) {
         row += j ? "," : "";

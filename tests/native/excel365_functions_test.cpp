@@ -294,8 +294,10 @@ TEST_F(Excel365Functions, CellsOf32767CharactersMatchAndLongerResultsFail)
     ASSERT_EQ(boxes().size(), 3u);
     for (const fake::Box& box : boxes())
         EXPECT_EQ(box.text, "The result is longer than the 32767 characters a cell can hold.");
-    EXPECT_EQ(extract(full.c_str(), u"", number(1)), "#VALUE!") << "32,768 empty matches are wider than a sheet";
-    EXPECT_EQ(boxes().back().text, "The answer of 1 rows and 32768 columns is larger than a sheet.");
+    EXPECT_EQ(extract(std::u16string(16382, u'a').c_str(), u"", number(1)).size(), 16383u * 3 + 1)
+        << "16,383 empty matches, the most an array holds";
+    EXPECT_EQ(extract(std::u16string(16383, u'a').c_str(), u"", number(1)), "#VALUE!");
+    EXPECT_EQ(boxes().back().text, "The answer would have 16384 columns, more than an array holds.");
 }
 
 TEST_F(Excel365Functions, OverManyCellsEachAnswersItsFirstElement)
@@ -354,6 +356,8 @@ TEST_F(Excel365Functions, NarrowCellsAreBytesACharacter)
         {replace8(narrow("John Smith"), narrow("(\\w+) (\\w+)"), narrow("$2, $1"), none), "'Smith, John'"},
         {replace8(narrow("abc"), narrow(""), narrow("-"), none), "'-a-b-c-'"},
     });
+    EXPECT_EQ(extract8(narrow(std::string(254, 'a').c_str()), narrow(""), OPER(1.0)).size(), 255u * 3 + 1)
+        << "255 empty matches, the most a narrow array holds";
     EXPECT_TRUE(boxes().empty());
     const std::string long_text(200, 'a');
     EXPECT_EQ(replace8(narrow(long_text.c_str()), narrow("a"), narrow("bb"), none), "#VALUE!");
