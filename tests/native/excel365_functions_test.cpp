@@ -274,6 +274,24 @@ TEST_F(Excel365Functions, AMatchThatReachesPcre2sLimitGivesUpWithAnAlert)
     EXPECT_EQ(test(endless.c_str(), u"(?:a|b)*!"), "TRUE") << "an ordinary pattern on the same text answers";
 }
 
+// Down a column, cells of one pattern that keep reaching PCRE2's limit give up as the REGEX.* functions' cells that
+// run out of steps do: after sixteen in a row the rest of them are not tried, and the others still answer.
+TEST_F(Excel365Functions, CellsThatKeepReachingPcre2sLimitStopBeingTried)
+{
+    const std::u16string endless = std::u16string(40, u'a') + u"!";
+    OPER12 patterns(40, 1);
+    for (std::size_t k = 0; k < patterns.size(); ++k)
+        patterns[k] = k == 39 ? u"^a+" : u"^(a+)+$";
+    std::string expected = "{";
+    for (std::size_t k = 0; k < 39; ++k)
+        expected += "#VALUE!;";
+    EXPECT_EQ(test(endless.c_str(), patterns), expected + "TRUE}");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "The pattern takes too long on this text: matching reached PCRE2's match limit.\n\n"
+                               "16 cells of this call failed.\n\n23 cells were not tried, since 16 cells like them "
+                               "had given up in a row.");
+}
+
 TEST_F(Excel365Functions, CellsOf32767CharactersMatchAndLongerResultsFail)
 {
     const std::u16string full(32767, u'a');
