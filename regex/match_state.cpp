@@ -1,9 +1,14 @@
 #include "regex/match_state.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "lumo/utility/worker_pool.h"
 
 #include "regex/pcre2_memory.h"
 #include "regex/step_budget.h"
@@ -118,11 +123,65 @@ bool MatchState<C>::found(const CompiledPattern<C>& pattern, std::basic_string_v
     }
 }
 
+namespace {
+
+// Every state made, never destroyed, as a thread may match while the process ends; and those free for a thread to
+// take. A thread's own pointer is trivially destructible, so that nothing runs when a thread ends, which it may do
+// after the module is unloaded. A calculation thread keeps the state it takes; a worker of the add-in, which comes
+// and goes, gives its back at the end of its job for the next to take.
+template <class C>
+struct States {
+    std::mutex lock;
+    std::vector<MatchState<C>*> made;
+    std::vector<MatchState<C>*> free;
+};
+
+template <class C>
+States<C>& states()
+{
+    static auto& all = *new States<C>;
+    return all;
+}
+
+template <class C>
+thread_local MatchState<C>* thread_state = nullptr;
+
+template <class C>
+void give_back() noexcept
+{
+    States<C>& all = states<C>();
+    std::lock_guard<std::mutex> held(all.lock);
+    // Room was made when the state was taken.
+    all.free.push_back(std::exchange(thread_state<C>, nullptr));
+}
+
+template <class C>
+MatchState<C>* taken_state()
+{
+    States<C>& all = states<C>();
+    std::lock_guard<std::mutex> held(all.lock);
+    all.free.reserve(all.made.size() + 1);
+    if (all.free.empty()) {
+        all.made.reserve(all.made.size() + 1);
+        all.made.push_back(new MatchState<C>);
+        return all.made.back();
+    }
+    MatchState<C>* state = all.free.back();
+    all.free.pop_back();
+    return state;
+}
+
+}  // namespace
+
 template <class C>
 MatchState<C>& match_state()
 {
-    thread_local MatchState<C> state;
-    return state;
+    if (MatchState<C>* state = thread_state<C>)
+        return *state;
+    thread_state<C> = taken_state<C>();
+    if (lumo::on_worker())
+        lumo::at_job_end(give_back<C>);
+    return *thread_state<C>;
 }
 
 template class MatchState<char>;

@@ -1,7 +1,6 @@
 // What one thread matches with: PCRE2's match data and a JIT stack of its own,
 // and the patterns it used last. A call takes its thread's state once
-// (thread_local is emulated, and slow, under mingw) and then matches its cells
-// with it.
+// (thread_local is emulated, and slow, under mingw) and then matches with it.
 #pragma once
 
 #include <array>
@@ -61,7 +60,8 @@ private:
     std::size_t next_ = 0;
 };
 
-// The calling thread's state.
+// The calling thread's state: made for it on its first call, or one a worker
+// gave back; a worker gives it back when its job ends.
 template <class C>
 MatchState<C>& match_state();
 
