@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -119,6 +120,22 @@ XOPER<X> regex_extract(const X& text, const X& pattern, const X& return_mode, co
     return text_row<X>(found);
 }
 
+// The first match an occurrence replaces, counted from 0: the first of all for
+// occurrence 0; negative for an occurrence before the first from the end.
+template <class C>
+std::int64_t first_replaced(MatchState<C>& state, const CompiledPattern<C>& pattern,
+                            std::basic_string_view<C> subject, std::int64_t occurrence)
+{
+    if (occurrence >= 0)
+        return occurrence > 0 ? occurrence - 1 : 0;
+    std::int64_t count = 0;
+    for_each_match(state, pattern, subject, [&](const std::size_t*) {
+        ++count;
+        return true;
+    });
+    return count + occurrence;
+}
+
 // Occurrence 0 replaces every match, n > 0 the n-th, n < 0 the n-th from the
 // end; an occurrence past the matches leaves the text as it is.
 template <class X>
@@ -135,13 +152,8 @@ XOPER<X> regex_replace(const X& text, const X& pattern, const X& replacement, co
     const CompiledPattern<C>& compiled = state.compiled(expression.view(), options);
     const Replacement<C> with(replacement_text.view(), compiled.groups());
     const std::basic_string_view<C> subject = subject_text.view();
-    std::int64_t first = wanted > 0 ? wanted - 1 : 0;
-    if (wanted < 0) {
-        std::int64_t count = 0;
-        for_each_match(state, compiled, subject, [&](const std::size_t*) { return ++count, true; });
-        first = count + wanted;
-    }
-    const std::int64_t last = wanted == 0 ? INT64_MAX : first;
+    const std::int64_t first = first_replaced(state, compiled, subject, wanted);
+    const std::int64_t last = wanted == 0 ? std::numeric_limits<std::int64_t>::max() : first;
     std::basic_string<C> result;
     std::size_t copied = 0;
     std::int64_t k = 0;
