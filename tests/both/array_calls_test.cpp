@@ -205,9 +205,9 @@ TEST(ArrayCalls, EachCellOfExcel365sFunctionsAnswersWhatTheCallOverItAloneAnswer
                              Kept::first_element);
     expect_rows_answer_alone("replace, a pattern a subject", regexreplace,
                              {subjects(), cycled(pcre2_patterns), OPER12(u"<$0>"), none, none}, 1);
+    const OPER12 occurrences = cycled({u"0", u"2", u"-1", u"-3", u"99"});
     expect_rows_answer_alone("replace, occurrences from both ends", regexreplace,
-                             {subjects(), OPER12(u"\\w"), OPER12(u"_"), cycled({u"0", u"2", u"-1", u"-3", u"99"}), none},
-                             1);
+                             {subjects(), OPER12(u"\\w"), OPER12(u"_"), occurrences, none}, 1);
 }
 
 // Calls over columns of cells longer than a calculation thread's stack would hold, on many threads at once: each

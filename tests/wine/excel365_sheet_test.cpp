@@ -9,6 +9,7 @@
 
 #include "host/control.h"
 #include "support/host_testing.h"
+#include "support/wide_callback.h"
 #include "tests/shown.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_F(Excel365OnASheet, AColumnSharedOutAnswersWhatEachCellAnswers)
         lines += "key" + std::to_string(k % 97) + (k % 3 ? "=value" : "=東京") + "\n";
     TemporaryFile column(lines);
     for (const char* formula : {"REGEXTEST(#, \"\\p{Han}\")", "REGEXEXTRACT(#, \"(?<==)\\p{L}+\")",
-                                "REGEXEXTRACT(#, \"\\d\", 1)", "REGEXREPLACE(#, \"(\\w+)=(\\w+)\", \"$2:$1\", -1)"}) {
+                                "REGEXEXTRACT(#, \"\\d+\")", "REGEXREPLACE(#, \"(\\w+)=(\\w+)\", \"$2:$1\", -1)"}) {
         std::string over_column = formula;
         std::string per_cell = formula;
         over_column.replace(over_column.find('#'), 1, "A:A");
