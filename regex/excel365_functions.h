@@ -100,7 +100,7 @@ XOPER<X> regex_extract(const X& text, const X& pattern, const X& return_mode, co
     if (mode < 0 || mode > 2)
         throw lumo::error_answer{xlerrValue};
     auto& state = match_state<C>();
-    const CompiledPattern<C>& compiled = state.compiled(expression.view(), options);
+    const Pcre2Pattern<C>& compiled = state.compiled(expression.view(), options);
     const std::basic_string_view<C> subject = subject_text.view();
     std::vector<std::basic_string_view<C>> found;
     if (mode == 1) {
@@ -123,7 +123,7 @@ XOPER<X> regex_extract(const X& text, const X& pattern, const X& return_mode, co
 // The first match an occurrence replaces, counted from 0: the first of all for
 // occurrence 0; negative for an occurrence before the first from the end.
 template <class C>
-std::int64_t first_replaced(MatchState<C>& state, const CompiledPattern<C>& pattern,
+std::int64_t first_replaced(MatchState<C>& state, const Pcre2Pattern<C>& pattern,
                             std::basic_string_view<C> subject, std::int64_t occurrence)
 {
     if (occurrence >= 0)
@@ -149,7 +149,7 @@ XOPER<X> regex_replace(const X& text, const X& pattern, const X& replacement, co
     const std::int64_t wanted = lumo::integer_argument(occurrence);
     const std::uint32_t options = case_options(lumo::integer_argument(case_sensitivity));
     auto& state = match_state<C>();
-    const CompiledPattern<C>& compiled = state.compiled(expression.view(), options);
+    const Pcre2Pattern<C>& compiled = state.compiled(expression.view(), options);
     const Replacement<C> with(replacement_text.view(), compiled.groups());
     const std::basic_string_view<C> subject = subject_text.view();
     const std::int64_t first = first_replaced(state, compiled, subject, wanted);

@@ -83,12 +83,12 @@ void MatchState<C>::hold_groups(std::uint32_t groups)
 }
 
 template <class C>
-const CompiledPattern<C>& MatchState<C>::compiled(std::basic_string_view<C> pattern, std::uint32_t options)
+const Pcre2Pattern<C>& MatchState<C>::compiled(std::basic_string_view<C> pattern, std::uint32_t options)
 {
     for (const Recent& recent : recent_)
         if (recent.compiled && recent.options == options && recent.text == pattern)
             return *recent.compiled;
-    auto compiled = compiled_patterns<C>().compiled(pattern, options);
+    auto compiled = pcre2_patterns<C>().compiled(pattern, options);
     Recent& slot = recent_[next_];
     next_ = (next_ + 1) % recent_.size();
     slot.compiled = nullptr;
@@ -99,7 +99,7 @@ const CompiledPattern<C>& MatchState<C>::compiled(std::basic_string_view<C> patt
 }
 
 template <class C>
-bool MatchState<C>::found(const CompiledPattern<C>& pattern, std::basic_string_view<C> subject, std::size_t start,
+bool MatchState<C>::found(const Pcre2Pattern<C>& pattern, std::basic_string_view<C> subject, std::size_t start,
                           std::uint32_t options)
 {
     hold_groups(pattern.groups());

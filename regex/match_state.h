@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "regex/compiled_patterns.h"
+#include "regex/pcre2_patterns.h"
 #include "regex/pcre2_api.h"
 
 namespace regex {
@@ -30,12 +30,12 @@ public:
     // The pattern compiled under the options, from the patterns this thread
     // used last when it is among them, so that down a column no lock is
     // taken; valid until the next call. Throws pattern_error.
-    const CompiledPattern<C>& compiled(std::basic_string_view<C> pattern, std::uint32_t options);
+    const Pcre2Pattern<C>& compiled(std::basic_string_view<C> pattern, std::uint32_t options);
 
     // Whether the pattern matches the subject at or after start under the
     // match options; the match and its groups are then in ovector(). Throws
     // budget_exhausted when the match reaches one of PCRE2's limits.
-    bool found(const CompiledPattern<C>& pattern, std::basic_string_view<C> subject, std::size_t start,
+    bool found(const Pcre2Pattern<C>& pattern, std::basic_string_view<C> subject, std::size_t start,
                std::uint32_t options);
 
     // Each group's start and end, the whole match's first; PCRE2_UNSET for a
@@ -46,7 +46,7 @@ private:
     struct Recent {
         std::uint32_t options = 0;
         std::basic_string<C> text;
-        typename CompiledPatterns<C>::Compiled compiled;
+        typename Pcre2Patterns<C>::Compiled compiled;
     };
 
     void hold_groups(std::uint32_t groups);

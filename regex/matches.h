@@ -15,7 +15,7 @@ namespace regex {
 
 // Calls each(ovector) for every match until it answers false.
 template <class C, class Each>
-void for_each_match(MatchState<C>& state, const CompiledPattern<C>& pattern, std::basic_string_view<C> subject,
+void for_each_match(MatchState<C>& state, const Pcre2Pattern<C>& pattern, std::basic_string_view<C> subject,
                     Each each)
 {
     std::size_t start = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lumo/alert.h"
-#include "regex/compiled_patterns.h"
+#include "regex/pcre2_patterns.h"
 #include "regex/regex.h"
 #include "support/alert_level.h"
 #include "support/fake_platform.h"
@@ -27,7 +27,7 @@ std::vector<Call> workload()
 {
     const std::u16string texts[] = {u"key=value; 12 apples", u"Café 東京 naïve 😀", u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!"};
     std::vector<Call> calls;
-    const std::size_t patterns = regex::CompiledPatterns<char16_t>::capacity + 44;
+    const std::size_t patterns = regex::Pcre2Patterns<char16_t>::capacity + 44;
     for (std::size_t i = 0; i < patterns; ++i) {
         std::u16string pattern = u"(\\w+)=?(\\p{L}*)|x{" + std::u16string(1, u'0' + i % 10) + u"}" +
                                  std::u16string(i / 10 + 1, u'y') + u"?";

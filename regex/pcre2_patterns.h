@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "regex/compiled_pattern.h"
+#include "regex/pcre2_pattern.h"
 
 namespace regex {
 
@@ -23,12 +23,12 @@ namespace regex {
 // lives on until its last caller is done. A pattern PCRE2 refuses is never
 // kept: it fails each time it is asked for.
 template <class C>
-class CompiledPatterns {
+class Pcre2Patterns {
 public:
     static constexpr std::size_t capacity = 256;
     static constexpr std::size_t byte_capacity = std::size_t{8} << 20;
 
-    using Compiled = std::shared_ptr<const CompiledPattern<C>>;
+    using Compiled = std::shared_ptr<const Pcre2Pattern<C>>;
 
     Compiled compiled(std::basic_string_view<C> pattern, std::uint32_t options);
 
@@ -51,6 +51,6 @@ private:
 };
 
 template <class C>
-CompiledPatterns<C>& compiled_patterns();
+Pcre2Patterns<C>& pcre2_patterns();
 
 }  // namespace regex

@@ -1,4 +1,4 @@
-#include "regex/compiled_pattern.h"
+#include "regex/pcre2_pattern.h"
 
 #include <new>
 #include <string>
@@ -40,7 +40,7 @@ std::string pcre2_message(int code)
 }
 
 template <class C>
-CompiledPattern<C>::CompiledPattern(std::basic_string_view<C> pattern, std::uint32_t options)
+Pcre2Pattern<C>::Pcre2Pattern(std::basic_string_view<C> pattern, std::uint32_t options)
 {
     int error = 0;
     PCRE2_SIZE offset = 0;
@@ -57,12 +57,12 @@ CompiledPattern<C>::CompiledPattern(std::basic_string_view<C> pattern, std::uint
 }
 
 template <class C>
-CompiledPattern<C>::~CompiledPattern()
+Pcre2Pattern<C>::~Pcre2Pattern()
 {
     Pcre2<C>::code_free(code_);
 }
 
-template class CompiledPattern<char>;
-template class CompiledPattern<char16_t>;
+template class Pcre2Pattern<char>;
+template class Pcre2Pattern<char16_t>;
 
 }  // namespace regex

@@ -1,9 +1,9 @@
-#include "regex/compiled_patterns.h"
+#include "regex/pcre2_patterns.h"
 
 namespace regex {
 
 template <class C>
-typename CompiledPatterns<C>::Compiled CompiledPatterns<C>::compiled(std::basic_string_view<C> pattern,
+typename Pcre2Patterns<C>::Compiled Pcre2Patterns<C>::compiled(std::basic_string_view<C> pattern,
                                                                       std::uint32_t options)
 {
     Key key{options, std::basic_string<C>(pattern)};
@@ -12,7 +12,7 @@ typename CompiledPatterns<C>::Compiled CompiledPatterns<C>::compiled(std::basic_
         if (auto found = kept_.find(key); found != kept_.end())
             return found->second;
     }
-    auto made = std::make_shared<const CompiledPattern<C>>(pattern, options);
+    auto made = std::make_shared<const Pcre2Pattern<C>>(pattern, options);
     std::lock_guard<std::mutex> held(lock_);
     auto [place, inserted] = kept_.try_emplace(std::move(key), made);
     if (!inserted)
@@ -27,15 +27,15 @@ typename CompiledPatterns<C>::Compiled CompiledPatterns<C>::compiled(std::basic_
 }
 
 template <class C>
-CompiledPatterns<C>& compiled_patterns()
+Pcre2Patterns<C>& pcre2_patterns()
 {
-    static CompiledPatterns<C> patterns;
+    static Pcre2Patterns<C> patterns;
     return patterns;
 }
 
-template class CompiledPatterns<char>;
-template class CompiledPatterns<char16_t>;
-template CompiledPatterns<char>& compiled_patterns<char>();
-template CompiledPatterns<char16_t>& compiled_patterns<char16_t>();
+template class Pcre2Patterns<char>;
+template class Pcre2Patterns<char16_t>;
+template Pcre2Patterns<char>& pcre2_patterns<char>();
+template Pcre2Patterns<char16_t>& pcre2_patterns<char16_t>();
 
 }  // namespace regex

@@ -25,14 +25,14 @@ public:
 std::string pcre2_message(int code);
 
 template <class C>
-class CompiledPattern {
+class Pcre2Pattern {
 public:
     // Throws pattern_error for a pattern PCRE2 refuses, std::bad_alloc when
     // there is not memory enough.
-    CompiledPattern(std::basic_string_view<C> pattern, std::uint32_t options);
-    CompiledPattern(const CompiledPattern&) = delete;
-    CompiledPattern& operator=(const CompiledPattern&) = delete;
-    ~CompiledPattern();
+    Pcre2Pattern(std::basic_string_view<C> pattern, std::uint32_t options);
+    Pcre2Pattern(const Pcre2Pattern&) = delete;
+    Pcre2Pattern& operator=(const Pcre2Pattern&) = delete;
+    ~Pcre2Pattern();
 
     const typename Pcre2<C>::code* code() const { return code_; }
     // Whether the JIT compiled it.
