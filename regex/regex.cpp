@@ -3,7 +3,8 @@
 // translation unit, so construction follows this order; the framework's own
 // commands follow them whichever unit is initialised first): the "Regex
 // Format" topic, the sixteen flag constants, the "Regex" topic, then
-// REGEX.MATCH, REGEX.REPLACE and REGEX.SEARCH.
+// REGEX.MATCH, REGEX.REPLACE and REGEX.SEARCH, then Excel 365's REGEXTEST,
+// REGEXEXTRACT and REGEXREPLACE.
 //
 // Each function and constant has a procedure of each width, described by one
 // declaration for both. The narrow ones take texts and numbers, run on
@@ -23,6 +24,7 @@
 #include "lumo/interruption.h"
 #include "lumo/register.h"
 #include "regex/documentation.h"
+#include "regex/excel365_functions.h"
 #include "regex/flags.h"
 #include "regex/functions.h"
 #include "regex/wide_twins.h"
@@ -242,5 +244,175 @@ Args<X> regex_search_description()
 
 AddIn regex_search(regex_search_description<XLOPER>());
 AddIn12 regex_search12(regex_search_description<XLOPER12>());
+
+}  // namespace
+
+// Excel 365's functions, on PCRE2. Both widths take values, and answer #VALUE!
+// for a failure; the narrow ones answer from a static value of their own.
+namespace {
+
+template <class Cell>
+OPER narrow_answer(Cell cell) noexcept
+{
+    lumo::Interruption call;
+    try {
+        try {
+            return cell();
+        }
+        catch (const lumo::error_answer& e) {
+            return OPER(lumo::xlerr{e.code});
+        }
+    }
+    catch (...) {
+        report_failure();
+    }
+    return OPER(lumo::xlerr{xlerrValue});
+}
+
+OPER12 value_failure()
+{
+    return OPER12(lumo::xlerr{xlerrValue});
+}
+
+const char* const text_help = "is the text or the reference to a cell containing the text";
+const char* const pattern_help = "is the regular expression that describes the pattern of text";
+const char* const case_help = "determines whether the match is case-sensitive: 0 or omitted, it is; 1, it is not";
+
+template <class X>
+Args<X> excel365_function(const char* name, Procedures procedures, const char* help, const char* documentation,
+                          const char* first_related, const char* second_related)
+{
+    return function<X>("P", procedures, name)
+        .Category("Regex")
+        .FunctionHelp(help)
+        .Documentation(documentation, regex::see_also(first_related, second_related).c_str());
+}
+
+}  // namespace
+
+extern "C" OPER* LUMO_STDCALL lumo_regextest(XLOPER* text, XLOPER* pattern, XLOPER* case_sensitivity)
+{
+    static OPER result;
+    result = narrow_answer([&] { return regex::regex_test(*text, *pattern, *case_sensitivity); });
+    return &result;
+}
+
+extern "C" XLOPER12* LUMO_STDCALL lumo_regextest12(XLOPER12* text, XLOPER12* pattern, XLOPER12* case_sensitivity)
+{
+    return lumo::wide_answer(
+        [&] {
+            return lumo::handed_over(regex::giving_up(regex::regex_test<XLOPER12>), value_failure, text, pattern,
+                                     case_sensitivity);
+        },
+        value_failure);
+}
+
+namespace {
+
+template <class X>
+Args<X> regextest_description()
+{
+    auto args = excel365_function<X>("REGEXTEST", {"?lumo_regextest", "?lumo_regextest12"},
+                                     "Determines whether any part of text matches the pattern.",
+                                     "This function calls <codeInline>pcre2_match</codeInline> from PCRE2, the "
+                                     "library of Excel 365's own REGEXTEST. ",
+                                     "REGEXEXTRACT", "REGEXREPLACE");
+    args.AddArg(letters<X>("P"), "text", text_help)
+        .AddArg(letters<X>("P"), "pattern", pattern_help)
+        .AddArg(letters<X>("P"), "case_sensitivity", case_help);
+    return finished(args);
+}
+
+AddIn regextest(regextest_description<XLOPER>());
+AddIn12 regextest12(regextest_description<XLOPER12>());
+
+}  // namespace
+
+extern "C" OPER* LUMO_STDCALL lumo_regexextract(XLOPER* text, XLOPER* pattern, XLOPER* return_mode,
+                                                XLOPER* case_sensitivity)
+{
+    static OPER result;
+    result = narrow_answer([&] { return regex::regex_extract(*text, *pattern, *return_mode, *case_sensitivity); });
+    return &result;
+}
+
+extern "C" XLOPER12* LUMO_STDCALL lumo_regexextract12(XLOPER12* text, XLOPER12* pattern, XLOPER12* return_mode,
+                                                      XLOPER12* case_sensitivity)
+{
+    return lumo::wide_answer(
+        [&] {
+            return lumo::handed_over(regex::giving_up(regex::regex_extract<XLOPER12>), value_failure, text, pattern,
+                                     return_mode, case_sensitivity);
+        },
+        value_failure);
+}
+
+namespace {
+
+template <class X>
+Args<X> regexextract_description()
+{
+    auto args = excel365_function<X>(
+        "REGEXEXTRACT", {"?lumo_regexextract", "?lumo_regexextract12"},
+        "Extracts one or more parts of text that match the pattern.",
+        "This function calls <codeInline>pcre2_match</codeInline> from PCRE2, the library of Excel 365's own "
+        "REGEXEXTRACT. Return mode 0 answers the first match, 1 every match in a row, 2 the groups of the first "
+        "match in a row. ",
+        "REGEXTEST", "REGEXREPLACE");
+    args.AddArg(letters<X>("P"), "text", text_help)
+        .AddArg(letters<X>("P"), "pattern", pattern_help)
+        .AddArg(letters<X>("P"), "return_mode",
+                "is 0 or omitted for the first match, 1 for every match, 2 for the groups of the first match")
+        .AddArg(letters<X>("P"), "case_sensitivity", case_help);
+    return finished(args);
+}
+
+AddIn regexextract(regexextract_description<XLOPER>());
+AddIn12 regexextract12(regexextract_description<XLOPER12>());
+
+}  // namespace
+
+extern "C" OPER* LUMO_STDCALL lumo_regexreplace(XLOPER* text, XLOPER* pattern, XLOPER* replacement,
+                                                XLOPER* occurrence, XLOPER* case_sensitivity)
+{
+    static OPER result;
+    result = narrow_answer(
+        [&] { return regex::regex_replace(*text, *pattern, *replacement, *occurrence, *case_sensitivity); });
+    return &result;
+}
+
+extern "C" XLOPER12* LUMO_STDCALL lumo_regexreplace12(XLOPER12* text, XLOPER12* pattern, XLOPER12* replacement,
+                                                      XLOPER12* occurrence, XLOPER12* case_sensitivity)
+{
+    return lumo::wide_answer(
+        [&] {
+            return lumo::handed_over(regex::giving_up(regex::regex_replace<XLOPER12>), value_failure, text, pattern,
+                                     replacement, occurrence, case_sensitivity);
+        },
+        value_failure);
+}
+
+namespace {
+
+template <class X>
+Args<X> regexreplace_description()
+{
+    auto args = excel365_function<X>(
+        "REGEXREPLACE", {"?lumo_regexreplace", "?lumo_regexreplace12"},
+        "Replaces parts of text that match the pattern with the replacement.",
+        "This function calls <codeInline>pcre2_match</codeInline> from PCRE2, the library of Excel 365's own "
+        "REGEXREPLACE. In the replacement, $N and \\N stand for group N, $$ for $ and \\\\ for \\. ",
+        "REGEXTEST", "REGEXEXTRACT");
+    args.AddArg(letters<X>("P"), "text", "is the text or the reference to a cell containing the text to replace in")
+        .AddArg(letters<X>("P"), "pattern", pattern_help)
+        .AddArg(letters<X>("P"), "replacement", "is the text that replaces each match")
+        .AddArg(letters<X>("P"), "occurrence",
+                "is 0 or omitted to replace every match, n the n-th, -n the n-th from the end")
+        .AddArg(letters<X>("P"), "case_sensitivity", case_help);
+    return finished(args);
+}
+
+AddIn regexreplace(regexreplace_description<XLOPER>());
+AddIn12 regexreplace12(regexreplace_description<XLOPER12>());
 
 }  // namespace

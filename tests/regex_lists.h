@@ -21,8 +21,9 @@ inline constexpr FlagConstant flag_constants[] = {
 
 inline constexpr std::size_t constants = std::size(flag_constants);
 
-// REGEX.MATCH, REGEX.REPLACE and REGEX.SEARCH.
-inline constexpr std::size_t worksheet_functions = 3;
+// REGEX.MATCH, REGEX.REPLACE and REGEX.SEARCH, then Excel 365's REGEXTEST,
+// REGEXEXTRACT and REGEXREPLACE.
+inline constexpr std::size_t worksheet_functions = 6;
 
 // The functions described in both widths: the constants and the worksheet
 // functions.

@@ -36,6 +36,21 @@ XLOPER12* search(std::vector<OPER12>& a)
     return lumo_regex_search12(&a[0], &a[1], &a[2]);
 }
 
+XLOPER12* regextest(std::vector<OPER12>& a)
+{
+    return lumo_regextest12(&a[0], &a[1], &a[2]);
+}
+
+XLOPER12* regexextract(std::vector<OPER12>& a)
+{
+    return lumo_regexextract12(&a[0], &a[1], &a[2], &a[3]);
+}
+
+XLOPER12* regexreplace(std::vector<OPER12>& a)
+{
+    return lumo_regexreplace12(&a[0], &a[1], &a[2], &a[3], &a[4]);
+}
+
 // The subjects, a column long enough to be shared out: ASCII, Unicode every third, and every 997th a long one.
 const OPER12& subjects()
 {
@@ -71,12 +86,18 @@ std::optional<std::vector<OPER12>> row_values(const std::vector<OPER12>& argumen
     return row;
 }
 
+// How a cell of a call over many keeps the answer of the call over its values alone: all of it along the row, or,
+// for a cell that holds one value, its first element.
+enum class Kept { along_the_row, first_element };
+
 // A row of the answer as the call over the row's values alone answers it, laid along width elements: that answer's
 // elements in turn, or the answer itself, then #N/A; longer than width where that answer has more elements.
-std::string laid_along(const XLOPER12& alone, std::size_t width)
+std::string laid_along(const XLOPER12& alone, std::size_t width, Kept kept = Kept::along_the_row)
 {
     const bool array = (alone.xltype & ~xlbitDLLFree) == xltypeMulti;
-    const std::size_t elements = array ? static_cast<std::size_t>(alone.val.array.rows) * alone.val.array.columns : 1;
+    const std::size_t elements = array && kept == Kept::along_the_row
+                                     ? static_cast<std::size_t>(alone.val.array.rows) * alone.val.array.columns
+                                     : 1;
     std::string row;
     for (std::size_t j = 0; j < std::max(width, elements); ++j) {
         row += j ? "," : "";
@@ -98,7 +119,8 @@ std::string row_of(const XLOPER12& answer, std::size_t i, std::size_t width)
 
 // The first row of the call's answer that differs from what the call over that row's values alone answers, with
 // its subject and both answers; empty when there is none.
-std::string first_differing_row(Call call, std::vector<OPER12>& arguments, const XLOPER12& answer, std::size_t width)
+std::string first_differing_row(Call call, std::vector<OPER12>& arguments, const XLOPER12& answer, std::size_t width,
+                                Kept kept = Kept::along_the_row)
 {
     const std::string past_the_end = laid_along(OPER12(lumo::xlerr{xlerrNA}), width);
     for (std::size_t i = 0; i < static_cast<std::size_t>(answer.val.array.rows); ++i) {
@@ -106,7 +128,7 @@ std::string first_differing_row(Call call, std::vector<OPER12>& arguments, const
         std::string alone = "nothing, past the end of a column of arguments";
         if (std::optional<std::vector<OPER12>> row = row_values(arguments, i)) {
             XLOPER12* single = call(*row);
-            expected = laid_along(*single, width);
+            expected = laid_along(*single, width, kept);
             alone = taken(single);
         }
         const std::string in_call = row_of(answer, i, width);
@@ -119,13 +141,14 @@ std::string first_differing_row(Call call, std::vector<OPER12>& arguments, const
 
 // The call over its arguments answers an array of a row a subject by width, and each of its rows is what the call
 // over that row's values alone answers.
-void expect_rows_answer_alone(const char* what, Call call, std::vector<OPER12> arguments, std::size_t width)
+void expect_rows_answer_alone(const char* what, Call call, std::vector<OPER12> arguments, std::size_t width,
+                              Kept kept = Kept::along_the_row)
 {
     XLOPER12* answer = call(arguments);
     ASSERT_EQ(answer->xltype, xltypeMulti | xlbitDLLFree) << what;
     ASSERT_EQ(answer->val.array.rows, static_cast<int>(subjects().size())) << what;
     ASSERT_EQ(answer->val.array.columns, static_cast<int>(width)) << what;
-    EXPECT_EQ(first_differing_row(call, arguments, *answer, width), "") << what;
+    EXPECT_EQ(first_differing_row(call, arguments, *answer, width, kept), "") << what;
     xlAutoFree12(answer);
 }
 
@@ -161,6 +184,30 @@ TEST(ArrayCalls, EachRowOfASearchWithAPatternASubjectAnswersWhatTheCallOverItsVa
 {
     expect_rows_answer_alone("a pattern a subject", search,
                              {subjects(), cycled({u"(\\w+)=(\\w+)", u"\\w+=", u"(\\w)(\\w)(\\w)"}), OPER12()}, 3);
+}
+
+// Excel 365's functions, whose cells over many keep the first element of an answer of many: the third pattern is
+// invalid, the fourth finds nothing in most cells, and the sixth reaches PCRE2's match limit on the long cells.
+const std::initializer_list<const char16_t*> pcre2_patterns = {u"(\\w+)=", u"(?<=[=])\\p{L}+", u"(",
+                                                              u"y+k",      u"",                u"^(y+)+$"};
+
+TEST(ArrayCalls, EachCellOfExcel365sFunctionsAnswersWhatTheCallOverItAloneAnswers)
+{
+    const OPER12 none;
+    expect_rows_answer_alone("test, a pattern a subject", regextest, {subjects(), cycled(pcre2_patterns), none}, 1);
+    expect_rows_answer_alone("test, case by cell", regextest,
+                             {subjects(), OPER12(u"KEY[A-M]"), cycled({u"0", u"1", u"2"})}, 1);
+    for (const char16_t* mode : {u"0", u"1", u"2"})
+        expect_rows_answer_alone("extract, a pattern a subject", regexextract,
+                                 {subjects(), cycled(pcre2_patterns), OPER12(mode), none}, 1, Kept::first_element);
+    expect_rows_answer_alone("extract, the mode by cell", regexextract,
+                             {subjects(), OPER12(u"(\\w)(\\w)"), cycled({u"0", u"1", u"2", u"3"}), none}, 1,
+                             Kept::first_element);
+    expect_rows_answer_alone("replace, a pattern a subject", regexreplace,
+                             {subjects(), cycled(pcre2_patterns), OPER12(u"<$0>"), none, none}, 1);
+    const OPER12 occurrences = cycled({u"0", u"2", u"-1", u"-3", u"99"});
+    expect_rows_answer_alone("replace, occurrences from both ends", regexreplace,
+                             {subjects(), OPER12(u"\\w"), OPER12(u"_"), occurrences, none}, 1);
 }
 
 // Calls over columns of cells longer than a calculation thread's stack would hold, on many threads at once: each

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lumo/maml/topic_identifier.h"
 #include "lumo/register.h"
 #include "tests/regex_lists.h"
 #include "tests/shown.h"
@@ -35,7 +36,8 @@ TEST(AddInDescriptions, TopicsConstantsAndFunctionsInTheirOrderThenAlertFilter)
     std::vector<std::string> order = {"Regex Format"};
     for (const regex_lists::FlagConstant& c : regex_lists::flag_constants)
         order.emplace_back(c.name);
-    order.insert(order.end(), {"Regex", "REGEX.MATCH", "REGEX.REPLACE", "REGEX.SEARCH", "ALERT.FILTER"});
+    order.insert(order.end(), {"Regex", "REGEX.MATCH", "REGEX.REPLACE", "REGEX.SEARCH", "REGEXTEST", "REGEXEXTRACT",
+                              "REGEXREPLACE", "ALERT.FILTER"});
     std::vector<std::string> listed;
     for (const lumo::XArgs<XLOPER>* args : AddIn::List()) {
         EXPECT_EQ(args->build_failure(), "");
@@ -100,6 +102,32 @@ TEST(AddInDescriptions, FunctionsLinkToTheOtherTwo)
               "This function calls <codeInline>regex_search</codeInline> from the C++ standard library &lt;regex&gt;. "
               "If there are no subpatterns it returns the entire match. If there are submatches, it returns only the "
               "submatches. ");
+}
+
+// Excel 365's functions under its argument names, in the category "Regex", each linking to the other two.
+TEST(AddInDescriptions, Excel365sFunctionsTakeItsArgumentNamesAndLinkToTheOtherTwo)
+{
+    auto link = [](const char* name) {
+        return "<link xlink:href=\"" + xml::topic_identifier(lumo::topic_hash(name)) + "\">" + std::string(name) +
+               "</link>\n";
+    };
+    const struct {
+        const char* name;
+        const char* arguments;
+        std::string related;
+    } cases[] = {
+        {"REGEXTEST", "text, pattern, case_sensitivity", link("REGEXEXTRACT") + link("REGEXREPLACE")},
+        {"REGEXEXTRACT", "text, pattern, return_mode, case_sensitivity", link("REGEXTEST") + link("REGEXREPLACE")},
+        {"REGEXREPLACE", "text, pattern, replacement, occurrence, case_sensitivity",
+         link("REGEXTEST") + link("REGEXEXTRACT")},
+    };
+    for (const auto& c : cases) {
+        const lumo::XArgs<XLOPER>& function = described(c.name);
+        EXPECT_EQ(function[4], OPER(c.arguments)) << c.name;
+        EXPECT_EQ(function[6], OPER("Regex")) << c.name;
+        EXPECT_EQ(lumo::text_view(function[2]), std::string(function.arg_count() + 1, 'P')) << c.name;
+        EXPECT_EQ(function.related_topics(), c.related) << c.name;
+    }
 }
 
 TEST(AddInDescriptions, EveryConstantCarriesTheBitmaskText)

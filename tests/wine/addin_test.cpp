@@ -24,6 +24,10 @@ struct Expected {
 
 const char* const flags_help = "are optional flags describing the type of match to perform ";
 
+const char* const text_help = "is the text or the reference to a cell containing the text";
+const char* const pattern_help = "is the regular expression that describes the pattern of text";
+const char* const case_help = "determines whether the match is case-sensitive: 0 or omitted, it is; 1, it is not";
+
 const std::vector<Expected> worksheet_functions = {
     {"REGEX.MATCH", "?lumo_regex_match", "ACCJ", "Subject, Pattern, Flags", "Regex",
      "Returns TRUE if Subject exactly matches Pattern and FALSE if not.",
@@ -34,6 +38,18 @@ const std::vector<Expected> worksheet_functions = {
     {"REGEX.SEARCH", "?lumo_regex_search", "PCCJ", "Subject, Pattern, Flags", "Regex",
      "Return a one column array of results from Subject that match Pattern.",
      {"is the text to be searched", "is the regular expression", flags_help}},
+    {"REGEXTEST", "?lumo_regextest", "PPPP", "text, pattern, case_sensitivity", "Regex",
+     "Determines whether any part of text matches the pattern.",
+     {text_help, pattern_help, case_help}},
+    {"REGEXEXTRACT", "?lumo_regexextract", "PPPPP", "text, pattern, return_mode, case_sensitivity", "Regex",
+     "Extracts one or more parts of text that match the pattern.",
+     {text_help, pattern_help,
+      "is 0 or omitted for the first match, 1 for every match, 2 for the groups of the first match", case_help}},
+    {"REGEXREPLACE", "?lumo_regexreplace", "PPPPPP", "text, pattern, replacement, occurrence, case_sensitivity",
+     "Regex", "Replaces parts of text that match the pattern with the replacement.",
+     {"is the text or the reference to a cell containing the text to replace in", pattern_help,
+      "is the text that replaces each match",
+      "is 0 or omitted to replace every match, n the n-th, -n the n-th from the end", case_help}},
 };
 
 // Every function's registration, in order: the constants', from their table,

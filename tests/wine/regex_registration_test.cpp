@@ -49,7 +49,8 @@ TEST_F(Versions, FromExcel2007TheTwinsRegisterWideOnly)
     std::vector<std::string> wide;
     for (const regex_lists::FlagConstant& c : regex_lists::flag_constants)
         wide.push_back(c.name + std::string(" Q$"));
-    wide.insert(wide.end(), {"REGEX.MATCH QQQQ$", "REGEX.REPLACE QQQQQ$", "REGEX.SEARCH QQQQ$"});
+    wide.insert(wide.end(), {"REGEX.MATCH QQQQ$", "REGEX.REPLACE QQQQQ$", "REGEX.SEARCH QQQQ$", "REGEXTEST QQQQ$",
+                             "REGEXEXTRACT QQQQQ$", "REGEXREPLACE QQQQQQ$"});
     EXPECT_EQ(registered(true), wide);
     EXPECT_TRUE(xlhost::alerts().empty());
 }

@@ -1,6 +1,9 @@
 #define IDH_lumo_regex_match 2636074363
 #define IDH_lumo_regex_replace 3961316106
 #define IDH_lumo_regex_search 1329997540
+#define IDH_lumo_regexextract 1183047963
+#define IDH_lumo_regexreplace 43730588
+#define IDH_lumo_regextest 4034500416
 #define IDH_lumo_REGEX_FORMAT_DEFAULT@0 2634806124
 #define IDH_lumo_REGEX_FORMAT_FIRST_ONLY@0 1616687952
 #define IDH_lumo_REGEX_FORMAT_NO_COPY@0 3085651358

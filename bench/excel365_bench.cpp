@@ -1,0 +1,180 @@
+// The cost per call of Excel 365's functions through their wide procedures, against raw PCRE2-JIT on the same
+// UTF-16 cells and patterns (the 16-bit library under the same options, the pattern compiled once, pcre2_jit_match
+// into match data made once), and beside REGEX.MATCH and REGEX.SEARCH on the same cells:
+//   short/...   the realistic workloads (workload_table.h), cells of about 30 characters;
+//   long/...    cells of 32,767 characters, the match at their end, reported per character.
+// Each mode produces the same information: REGEXTEST and raw_test whether the text matches, REGEXEXTRACT and
+// raw_extract the text of the first match as a value handed to Excel and given back.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "lumo/returned.h"
+#include "regex/pcre2_api.h"
+#include "regex/regex.h"
+#include "workload_table.h"
+
+namespace {
+
+using Library = regex::Pcre2<char16_t>;
+
+std::u16string wide(const char* ascii)
+{
+    return std::u16string(ascii, ascii + std::strlen(ascii));
+}
+
+// A pattern compiled once, as raw PCRE2 matches it.
+class RawPattern {
+public:
+    explicit RawPattern(const std::u16string& pattern)
+    {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code_ = Library::compile(regex::units(pattern.data()), pattern.size(), Library::options, &error, &offset,
+                                 nullptr);
+        if (!code_ || Library::jit_compile(code_, PCRE2_JIT_COMPLETE) != 0)
+            throw std::runtime_error("the pattern does not compile with the JIT");
+        data_ = pcre2_match_data_create_from_pattern_16(code_, nullptr);
+    }
+    RawPattern(const RawPattern&) = delete;
+    RawPattern& operator=(const RawPattern&) = delete;
+    ~RawPattern()
+    {
+        Library::match_data_free(data_);
+        Library::code_free(code_);
+    }
+
+    bool test(const std::u16string& text) const
+    {
+        return pcre2_jit_match_16(code_, regex::units(text.data()), text.size(), 0, 0, data_, nullptr) >= 0;
+    }
+
+    // The first match as a text value handed over and given back, as the procedures' answers are.
+    void extract(const std::u16string& text) const
+    {
+        if (!test(text))
+            return;
+        const PCRE2_SIZE* ovector = Library::ovector_pointer(data_);
+        OPER12 value(text.substr(ovector[0], ovector[1] - ovector[0]).c_str());
+        xlAutoFree12(lumo::returned(value));
+    }
+
+private:
+    Library::code* code_ = nullptr;
+    Library::match_data* data_ = nullptr;
+};
+
+struct Cell {
+    OPER12 text;
+    OPER12 pattern;
+    std::u16string text_units;
+    std::u16string pattern_units;
+};
+
+Cell short_cell(const Workload& w)
+{
+    return {OPER12(wide(w.subject).c_str()), OPER12(wide(w.pattern).c_str()), wide(w.subject), wide(w.pattern)};
+}
+
+// A cell of 32,767 characters of prose-like filler with the workload's subject at its end.
+Cell long_cell(const Workload& w)
+{
+    const std::u16string end = wide(w.subject);
+    std::u16string text;
+    const std::u16string filler = u"the quick brown fox jumps over the lazy dog ";
+    while (text.size() + end.size() < 32767)
+        text += filler;
+    text.resize(32767 - end.size());
+    text += end;
+    return {OPER12(text.c_str()), OPER12(wide(w.pattern).c_str()), text, wide(w.pattern)};
+}
+
+void per_character(benchmark::State& state, const Cell& cell)
+{
+    if (cell.text_units.size() > 1000)
+        state.counters["ns_per_char"] = benchmark::Counter(
+            static_cast<double>(state.iterations()) * cell.text_units.size(),
+            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void regextest(benchmark::State& state, Cell cell)
+{
+    OPER12 none;
+    for (auto _ : state)
+        xlAutoFree12(lumo_regextest12(&cell.text, &cell.pattern, &none));
+    per_character(state, cell);
+}
+
+void raw_test(benchmark::State& state, Cell cell)
+{
+    const RawPattern raw(cell.pattern_units);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(raw.test(cell.text_units));
+    per_character(state, cell);
+}
+
+void regexextract(benchmark::State& state, Cell cell)
+{
+    OPER12 none;
+    for (auto _ : state)
+        xlAutoFree12(lumo_regexextract12(&cell.text, &cell.pattern, &none, &none));
+    per_character(state, cell);
+}
+
+void raw_extract(benchmark::State& state, Cell cell)
+{
+    const RawPattern raw(cell.pattern_units);
+    for (auto _ : state)
+        raw.extract(cell.text_units);
+    per_character(state, cell);
+}
+
+void regex_match(benchmark::State& state, Cell cell)
+{
+    OPER12 none;
+    for (auto _ : state)
+        xlAutoFree12(lumo_regex_match12(&cell.text, &cell.pattern, &none));
+    per_character(state, cell);
+}
+
+void regex_search(benchmark::State& state, Cell cell)
+{
+    OPER12 none;
+    for (auto _ : state)
+        xlAutoFree12(lumo_regex_search12(&cell.text, &cell.pattern, &none));
+    per_character(state, cell);
+}
+
+const struct {
+    const char* name;
+    void (*run)(benchmark::State&, Cell);
+} modes[] = {
+    {"regextest", regextest}, {"raw_test", raw_test},     {"regexextract", regexextract},
+    {"raw_extract", raw_extract}, {"regex_match", regex_match}, {"regex_search", regex_search},
+};
+
+bool registered = [] {
+    for (const Workload& w : workloads) {
+        for (const auto& mode : modes) {
+            benchmark::RegisterBenchmark((std::string("short/") + w.name + "/" + mode.name).c_str(), mode.run,
+                                         short_cell(w));
+            benchmark::RegisterBenchmark((std::string("long/") + w.name + "/" + mode.name).c_str(), mode.run,
+                                         long_cell(w));
+        }
+    }
+    return true;
+}();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
