@@ -96,7 +96,11 @@ extern "C" int LUMO_STDCALL xlAutoOpen()
 
 extern "C" int LUMO_STDCALL xlAutoClose()
 {
-    return entry_point([] { ensure(Auto<Close>::Call()); });
+    return entry_point([] {
+        ensure(Auto<Close>::Call());
+        AddIn::Forget();
+        AddIn12::Forget();
+    });
 }
 
 extern "C" int LUMO_STDCALL xlAutoAdd()

@@ -196,6 +196,15 @@ public:
         return 1;
     }
 
+    // Forgets what openings registered or left to Excel: Excel unloads an add-in
+    // that it has closed, and its registrations go with it, but the module may
+    // stay loaded (its idle workers hold it) and be opened again.
+    static void Forget()
+    {
+        for (lumo::XArgs<X>* args : List())
+            args->set_presence(lumo::XArgs<X>::Presence::unregistered);
+    }
+
     // Notes the probes of the descriptions registered now, before LeaveToExcel
     // asks about the others (an opening after an opening without a removal).
     static void NoteRegistered(lumo::ProbeAnswers& answers)

@@ -274,6 +274,9 @@ OPER12 value_failure()
     return OPER12(lumo::xlerr{xlerrValue});
 }
 
+// Excel 365 has all three or none: where it answers this, its own are left to it.
+const char* const excel_has_them = "=REGEXTEST(\"a\",\"a\")";
+
 const char* const text_help = "is the text or the reference to a cell containing the text";
 const char* const pattern_help = "is the regular expression that describes the pattern of text";
 const char* const case_help = "determines whether the match is case-sensitive: 0 or omitted, it is; 1, it is not";
@@ -283,6 +286,7 @@ Args<X> excel365_function(const char* name, Procedures procedures, const char* h
                           const char* first_related, const char* second_related)
 {
     return function<X>("P", procedures, name)
+        .OnlyWhereExcelLacks(excel_has_them)
         .Category("Regex")
         .FunctionHelp(help)
         .Documentation(documentation, regex::see_also(first_related, second_related).c_str());

@@ -89,11 +89,16 @@ std::vector<std::string> without(std::vector<std::string> names, const std::vect
     return names;
 }
 
+// The probes of this test's descriptions that Excel was asked, in order (the add-in linked beside them has probes of
+// its own).
 std::vector<std::string> probes_asked()
 {
     std::vector<std::string> formulas;
-    for (const fake::Call& call : fake::calls_of(xlfEvaluate))
-        formulas.push_back(fake::text_of(call.args.at(0)));
+    for (const fake::Call& call : fake::calls_of(xlfEvaluate)) {
+        const std::string formula = fake::text_of(call.args.at(0));
+        if (formula == shared_probe || formula == own_probe)
+            formulas.push_back(formula);
+    }
     return formulas;
 }
 
@@ -401,6 +406,19 @@ TEST_F(Registration, OpeningAgainAsksOnlyAboutWhatIsNotRegistered)
     ASSERT_EQ(xlAutoOpen(), 1);
     EXPECT_EQ(probes_asked(), (std::vector<std::string>{shared_probe, own_probe})) << "after removing, all again";
     EXPECT_EQ(registered_procedures(), registrable_procedures());
+}
+
+// Closing ends the add-in's registrations with its module, which may stay loaded: the next opening asks again.
+TEST_F(Registration, OpeningAfterClosingAsksAgain)
+{
+    answer_shared_probe(answer_true);
+    ASSERT_EQ(xlAutoOpen(), 1);
+    ASSERT_EQ(xlAutoClose(), 1);
+    fake::platform().calls.clear();
+    ASSERT_EQ(xlAutoOpen(), 1);
+    EXPECT_EQ(probes_asked(), (std::vector<std::string>{shared_probe, own_probe}));
+    const std::vector<std::string> again = registered_procedures();
+    EXPECT_EQ(std::find(again.begin(), again.end(), "_ptest@0"), again.end()) << "left to Excel, which has it";
 }
 
 // An opening that failed between two functions of one probe left one registered: the next opening takes Excel to

@@ -10,6 +10,7 @@
 #include "host/control.h"
 #include "support/host_testing.h"
 #include "support/wide_callback.h"
+#include "tests/regex_lists.h"
 #include "tests/shown.h"
 
 namespace {
@@ -102,6 +103,43 @@ TEST_F(Excel365OnASheet, AColumnSharedOutAnswersWhatEachCellAnswers)
         EXPECT_EQ(xlhost::batch(over_column, column.path).substr(0, alone.size()), alone) << formula;
     }
     EXPECT_EQ(xlhost::message_boxes().size(), 0u);
+}
+
+// Where Excel has the three functions built in (Excel 365), opening leaves them to it: they are not registered, a
+// formula calls Excel's own, and removing the add-in unregisters only what it registered.
+void expect_left_to_excel(bool wide)
+{
+    const char* const names[] = {"REGEXTEST", "REGEXEXTRACT", "REGEXREPLACE"};
+    for (const char* name : names)
+        xlhost::add_built_in(name);
+    if (!wide)
+        xlhost::set_version(0x0B00);
+    ASSERT_EQ(xlhost::entry("xlAutoOpen"), 1);
+    const std::vector<xlhost::Registration> registrations = host_testing::active_registrations();
+    EXPECT_EQ(registrations.size(), regex_lists::registrations - 3);
+    for (const xlhost::Registration& r : registrations) {
+        const std::string function = r.call.wide ? shown(r.call.args12[3]) : shown(r.call.args[3]);
+        for (const char* name : names)
+            EXPECT_EQ(function.find(name), std::string::npos) << function;
+    }
+    auto evaluated = [&](const char* formula) {
+        return wide ? shown(xlhost::evaluate12(formula)) : shown(xlhost::evaluate(formula));
+    };
+    EXPECT_EQ(evaluated("REGEXTEST(\"a\", \"a\")"), "'REGEXTEST (built in)'");
+    EXPECT_EQ(evaluated("REGEX.MATCH(\"a\", \"a\")"), "TRUE");
+    ASSERT_EQ(xlhost::entry("xlAutoRemove"), 1);
+    EXPECT_EQ(host_testing::active_registrations().size(), 1u) << "LUMO.DOC stays, as always";
+    EXPECT_EQ(xlhost::message_boxes().size(), 0u);
+}
+
+TEST_F(Excel365OnASheet, WhereExcelHasThemTheWideOnesAreLeftToExcel)
+{
+    expect_left_to_excel(true);
+}
+
+TEST_F(Excel365OnASheet, WhereExcelHasThemTheNarrowOnesAreLeftToExcel)
+{
+    expect_left_to_excel(false);
 }
 
 }  // namespace

@@ -133,6 +133,9 @@ void RegexAddInTest::SetUp()
 
 void RegexAddInTest::TearDown()
 {
+    // As Excel, which closes an add-in before unloading it: the module may stay loaded for its idle workers, and
+    // the next test's opening must not find this one's registrations.
+    xlhost::entry("xlAutoClose");
     addin_.reset();
     store_alert_level(3);
     EXPECT_EQ(xlhost::leaks(), std::vector<std::string>{}) << "Excel memory handed out and never given back";

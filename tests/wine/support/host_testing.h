@@ -69,7 +69,7 @@ protected:
 
 // The stand-in starts from nothing, every message box is answered OK, the
 // alert level shows every alert, and regex.xll is loaded (not opened);
-// afterwards it is unloaded, the alert level is as before and no memory
+// afterwards it is closed and unloaded, the alert level is as before and no memory
 // handed out is left.
 class RegexAddInTest : public testing::Test {
 protected:
