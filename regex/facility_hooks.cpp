@@ -1,5 +1,7 @@
 #include "regex/facility_hooks.h"
 
+#include "regex/pattern_analysis.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -149,18 +151,71 @@ void charge_extra_steps(StepBudget& budget, const std::__detail::_NFA<traits<wch
 
 }  // namespace regex::detail
 
+namespace regex::detail {
+
+namespace {
+
+// The library's relinking of every state past the placeholder states.
+template <class C>
+void eliminate_dummies(std::__detail::_NFA<traits<C>>& nfa)
+{
+    for (auto& it : nfa) {
+        while (it._M_next >= 0 && nfa[it._M_next]._M_opcode() == std::__detail::_S_opcode_dummy)
+            it._M_next = nfa[it._M_next]._M_next;
+        if (it._M_has_alt())
+            while (it._M_alt >= 0 && nfa[it._M_alt]._M_opcode() == std::__detail::_S_opcode_dummy)
+                it._M_alt = nfa[it._M_alt]._M_next;
+    }
+}
+
+}  // namespace
+
+}  // namespace regex::detail
+
+template <>
+void std::__detail::_NFA<regex::traits<char>>::_M_eliminate_dummy()
+{
+    ::regex::detail::eliminate_dummies(*this);
+    _M_traits.starts = ::regex::analysed(*this);
+}
+
 template <>
 void std::__detail::_NFA<regex::traits<wchar_t>>::_M_eliminate_dummy()
 {
-    for (auto& it : *this) {
-        while (it._M_next >= 0 && (*this)[it._M_next]._M_opcode() == _S_opcode_dummy)
-            it._M_next = (*this)[it._M_next]._M_next;
-        if (it._M_has_alt())
-            while (it._M_alt >= 0 && (*this)[it._M_alt]._M_opcode() == _S_opcode_dummy)
-                it._M_alt = (*this)[it._M_alt]._M_next;
-    }
+    ::regex::detail::eliminate_dummies(*this);
     ::regex::detail::keep_extra_steps(*this);
+    _M_traits.starts = ::regex::analysed(*this);
 }
+
+// The library's search, passing over what cannot match, for each character type.
+#define REGEX_SKIPPING_SEARCH(C)                                                                             \
+    template <>                                                                                              \
+    bool regex::detail::CountingExecutor<C>::_M_search()                                                     \
+    {                                                                                                        \
+        const ::regex::StartPositions<C>& starts = _M_nfa._M_traits.starts;                                  \
+        if (!starts.may_hold_match(_M_begin.base(), _M_end.base()))                                          \
+            return false;                                                                                    \
+        if (_M_search_from_first())                                                                          \
+            return true;                                                                                     \
+        if (_M_flags & std::regex_constants::match_continuous)                                               \
+            return false;                                                                                    \
+        _M_flags |= std::regex_constants::match_prev_avail;                                                  \
+        while (_M_begin != _M_end) {                                                                         \
+            ++_M_begin;                                                                                      \
+            if (starts.skips) {                                                                              \
+                const C* next = starts.next(_M_begin.base(), _M_end.base(), _M_nfa);                         \
+                if (!next)                                                                                   \
+                    return false;                                                                            \
+                _M_begin += next - _M_begin.base();                                                          \
+            }                                                                                                \
+            if (_M_search_from_first())                                                                      \
+                return true;                                                                                 \
+        }                                                                                                    \
+        return false;                                                                                        \
+    }
+
+REGEX_SKIPPING_SEARCH(char)
+REGEX_SKIPPING_SEARCH(wchar_t)
 
 // The library's dispatch, preceded by the charges, for each character type.
 #define REGEX_CHARGED_DFS(C)                                                                                 \
@@ -217,11 +272,11 @@ REGEX_CHARGED_DFS(wchar_t)
 template <>
 bool regex::detail::CountingExecutor<char>::_M_is_line_terminator(char c) const
 {
-    return c == '\n' || c == '\r';
+    return ::regex::is_line_terminator(c);
 }
 
 template <>
 bool regex::detail::CountingExecutor<wchar_t>::_M_is_line_terminator(wchar_t c) const
 {
-    return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029;
+    return ::regex::is_line_terminator(c);
 }

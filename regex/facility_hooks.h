@@ -103,18 +103,35 @@ template <>
 bool std::__detail::_RegexTranslator<regex::traits<wchar_t>, true, false>::_M_match_range(wchar_t first, wchar_t last,
                                                                                            wchar_t c) const;
 
-// The end of compiling a wide pattern (bits/regex_automaton.tcc,
+// The end of compiling a pattern (bits/regex_automaton.tcc,
 // _NFA::_M_eliminate_dummy, which the compiler calls once, when every state is
 // in place): the library's own relinking past the placeholder states, followed
-// by the extra steps of each state whose bracket expression costs more than a
-// step a character (traits<wchar_t>::extra_steps). The facility tests a wide
+// by the analysis of where a match may start (regex/pattern_analysis.h, kept in
+// the automaton's traits) and, for a wide pattern, the extra steps of each
+// state whose bracket expression costs more than a step a character
+// (traits<wchar_t>::extra_steps). The facility tests a wide
 // character against a bracket by walking its ranges one by one (each, without
 // regard to case, a search of the case tables), then its equivalence classes
 // and negated classes (_BracketMatcher::_M_apply); a narrow bracket answers
 // from a table of all 256 bytes that it fills while compiling, so it costs one
 // step like any other state.
 template <>
+void std::__detail::_NFA<regex::traits<char>>::_M_eliminate_dummy();
+template <>
 void std::__detail::_NFA<regex::traits<wchar_t>>::_M_eliminate_dummy();
+
+// The search of REGEX.SEARCH and REGEX.REPLACE (bits/regex_executor.tcc,
+// _Executor::_M_search): the library's own, trying its matcher at the first
+// position and then, under match_prev_avail, at each later one, except that
+// it gives up at once on a subject without a character every match holds and
+// passes over the positions where no match can begin (regex/start_positions.h).
+// The positions passed over are those where the matcher would fail, and a
+// failing attempt leaves nothing behind, so every answer is the library's;
+// only the steps spent on those failures are saved.
+template <>
+bool regex::detail::CountingExecutor<char>::_M_search();
+template <>
+bool regex::detail::CountingExecutor<wchar_t>::_M_search();
 
 // The dispatch of a state to its handler (bits/regex_executor.tcc,
 // _Executor::_M_dfs): the library's own switch, preceded by a step of the

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "regex/facility.h"
+#include "regex/start_positions.h"
 
 namespace regex {
 
@@ -56,6 +57,9 @@ public:
     // A byte is its Latin-1 character: "é" and "É" are one another's case,
     // "ÿ", whose upper case is past Latin-1, has none here.
     char translate_nocase(char c) const;
+
+    // Where a match may start, found when the pattern that keeps these traits compiles (regex/pattern_analysis.h).
+    StartPositions<char> starts;
 };
 
 template <>
@@ -97,9 +101,11 @@ public:
 
     // The steps the matcher charges, past the one of every state, for each state of the compiled pattern that
     // keeps these traits: what its wide bracket expression costs a character (regex/facility_hooks.h fills and
-    // reads it). Each compiled pattern keeps one traits object, and nothing else of the add-in's; empty when no
-    // state costs more than a step, as for all ordinary patterns.
+    // reads it). Each compiled pattern keeps one traits object; empty when no state costs more than a step, as for
+    // all ordinary patterns.
     std::vector<std::uint32_t> extra_steps;
+    // Where a match may start, found when the pattern that keeps these traits compiles (regex/pattern_analysis.h).
+    StartPositions<wchar_t> starts;
 
 private:
     static char_class_type class_named(std::string_view name);

@@ -1,0 +1,111 @@
+// Where a match of a compiled pattern can start, as regex/pattern_analysis.h
+// finds it once when the pattern compiles: the search of REGEX.SEARCH and
+// REGEX.REPLACE (regex/facility_hooks.h) tries the facility's matcher only
+// there. Every answer is the facility's own; what is left out is only the
+// positions and subjects where the facility's matcher would fail, which the
+// facility spends steps to find out.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace regex {
+
+// Where a multiline ^ or $ may match: after or before \n and \r, and in wide
+// text also U+2028 and U+2029, as in ECMAScript.
+inline bool is_line_terminator(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+inline bool is_line_terminator(wchar_t c)
+{
+    return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029;
+}
+
+// A character's number: narrow bytes as unsigned, wide units as they are.
+inline std::uint32_t unit_code(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+inline std::uint32_t unit_code(wchar_t c)
+{
+    return static_cast<std::uint32_t>(c);
+}
+
+template <class C>
+struct StartPositions {
+    // Whether positions past the first of a search are tried only where begins() says a match may begin; false
+    // when the pattern can match the empty text, when a back-reference may come first, or when nearly every
+    // character may begin a match, so that asking costs more than it saves.
+    bool skips = false;
+    // The characters below 256 that may begin a match.
+    std::array<bool, 256> low{};
+    // Wide units from 256 on that may begin a match, and the states (of the compiled pattern) whose matchers
+    // decide the others, as no table holds every unit; when one of those costs the matcher extra steps, asking it
+    // here would cost them unspent, so every unit from 256 on may begin a match (high_any).
+    std::vector<C> high_units;
+    std::vector<long> high_states;
+    bool high_any = false;
+    // Set when no match begins past a search's first position (a pattern anchored by ^).
+    bool never = false;
+    // Set when one character alone begins every match, which a search finds as the library finds a character.
+    bool single = false;
+    C single_unit{};
+    // Whether a match may begin after a line terminator whatever follows it (a multiline ^).
+    bool after_line_break = false;
+    // A character every match holds, when the analysis found one: a subject without it has no match.
+    bool has_required = false;
+    C required{};
+
+    // Whether some match may lie in [first, last).
+    bool may_hold_match(const C* first, const C* last) const
+    {
+        return !has_required || std::char_traits<C>::find(first, static_cast<std::size_t>(last - first), required);
+    }
+
+    // Whether a match may begin with c; automaton is the compiled pattern's.
+    template <class Automaton>
+    bool begins(C c, const Automaton& automaton) const
+    {
+        const std::uint32_t code = unit_code(c);
+        if (code < low.size())
+            return low[code];
+        if (high_any)
+            return true;
+        for (C unit : high_units) {
+            if (unit == c)
+                return true;
+        }
+        for (long state : high_states) {
+            if (automaton[static_cast<std::size_t>(state)]._M_get_matcher()(c))
+                return true;
+        }
+        return false;
+    }
+
+    // The first position in [from, last] where a match may begin, or none (nullptr); from is past the start of
+    // the text searched, so the character before it is there to look at.
+    template <class Automaton>
+    const C* next(const C* from, const C* last, const Automaton& automaton) const
+    {
+        if (never)
+            return nullptr;
+        if (single && !after_line_break)
+            return std::char_traits<C>::find(from, static_cast<std::size_t>(last - from), single_unit);
+        for (const C* p = from;; ++p) {
+            if (after_line_break && is_line_terminator(p[-1]))
+                return p;
+            if (p == last)
+                return nullptr;
+            if (begins(*p, automaton))
+                return p;
+        }
+    }
+};
+
+}  // namespace regex
