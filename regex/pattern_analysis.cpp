@@ -66,22 +66,26 @@ bool accepts_without(const Automaton<C>& automaton, _StateIdT avoided)
     return false;
 }
 
-// A literal character that every path to the accepting state passes, so that every match holds it; of the first
-// few literals of the pattern, which bound the cost of a long one.
+// The literal characters that every path to the accepting state passes, so that every match holds them: those
+// of the first few literals of the pattern, which bound the cost of a long one, and a few of them at most, each of
+// which a search looks for.
 template <class C>
 void keep_required(StartPositions<C>& starts, const Automaton<C>& automaton)
 {
     constexpr int literals_tried = 16;
+    constexpr std::size_t most_kept = 3;
     int tried = 0;
     for (std::size_t state = 0; state < automaton.size() && tried < literals_tried; ++state) {
         const auto* matcher = literal(automaton, static_cast<_StateIdT>(state));
         if (!matcher)
             continue;
         ++tried;
-        if (!accepts_without(automaton, static_cast<_StateIdT>(state))) {
-            starts.has_required = true;
-            starts.required = matcher->_M_ch;
-            return;
+        auto& required = starts.required;
+        if (std::find(required.begin(), required.end(), matcher->_M_ch) == required.end() &&
+            !accepts_without(automaton, static_cast<_StateIdT>(state))) {
+            required.push_back(matcher->_M_ch);
+            if (required.size() == most_kept)
+                return;
         }
     }
 }

@@ -8,13 +8,21 @@
 // case-insensitive literal) it claims nothing.
 #pragma once
 
-#include "regex/facility.h"
+#include "regex/facility_hooks.h"
 #include "regex/start_positions.h"
-#include "regex/traits.h"
 
 namespace regex {
 
 template <class C>
 StartPositions<C> analysed(const std::__detail::_NFA<traits<C>>& automaton);
+
+// What the analysis found for a compiled pattern.
+template <class C>
+const StartPositions<C>& start_positions(const BasicRegex<C>& pattern)
+{
+    using Reader = std::__detail::_Executor<detail::AutomatonReader<C>*,
+                                            std::allocator<std::sub_match<detail::AutomatonReader<C>*>>, traits<C>, true>;
+    return Reader::automaton(pattern)._M_traits.starts;
+}
 
 }  // namespace regex

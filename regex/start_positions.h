@@ -58,14 +58,18 @@ struct StartPositions {
     C single_unit{};
     // Whether a match may begin after a line terminator whatever follows it (a multiline ^).
     bool after_line_break = false;
-    // A character every match holds, when the analysis found one: a subject without it has no match.
-    bool has_required = false;
-    C required{};
+    // Characters every match holds, as many as the analysis found up to a few: a subject without one of them has
+    // no match.
+    std::vector<C> required;
 
     // Whether some match may lie in [first, last).
     bool may_hold_match(const C* first, const C* last) const
     {
-        return !has_required || std::char_traits<C>::find(first, static_cast<std::size_t>(last - first), required);
+        for (C c : required) {
+            if (!std::char_traits<C>::find(first, static_cast<std::size_t>(last - first), c))
+                return false;
+        }
+        return true;
     }
 
     // Whether a match may begin with c; automaton is the compiled pattern's.

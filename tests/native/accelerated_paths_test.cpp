@@ -1,0 +1,407 @@
+// The searches of REGEX.SEARCH and REGEX.REPLACE pass over what a pattern
+// can never match (regex/start_positions.h): what the analysis finds for a
+// few patterns, and the answers of every accelerated path against the
+// facility's own search (tests/facility_alone.h) over a corpus of patterns
+// (the fuzzer's seeds, the functions' tables and generated ones) times
+// subjects times flag sets, both widths.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "regex/facility.h"
+#include "regex/operations.h"
+#include "regex/pattern_analysis.h"
+#include "tests/facility_alone.h"
+
+namespace {
+
+template <class C>
+std::basic_string<C> widened(const std::string& narrow)
+{
+    std::basic_string<C> text;
+    for (char c : narrow)
+        text += static_cast<C>(static_cast<unsigned char>(c));
+    return text;
+}
+
+struct Expected {
+    const char* pattern;
+    std::int32_t flags;
+    bool skips;
+    const char* first;     // the characters below 128 that may begin a match, when it skips
+    const char* required;  // the characters every match holds
+    bool never;
+    bool after_line_break;
+};
+
+// What the analysis claims, for a pattern of each kind it tells apart.
+TEST(PatternAnalysis, FindsWhereMatchesBeginAndWhatTheyHold)
+{
+    const std::string word = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    const Expected cases[] = {
+        {"abc", 0, true, "a", "abc", false, false},
+        {"[0-9]+x", 0, true, "0123456789", "x", false, false},
+        {"(\\w+)@(\\w+)\\.com", 0, true, word.c_str(), "@.c", false, false},
+        {"a|b", 0, true, "ab", "", false, false},
+        {"(?:a|)b", 0, true, "ab", "b", false, false},
+        {"\\bfoo\\b", 0, true, "f", "fo", false, false},
+        {"(?=x)\\w", 0, true, word.c_str(), "", false, false},
+        {"(?!a)b", 0, true, "b", "b", false, false},
+        {"^abc", 0, true, "", "abc", true, false},
+        {"^abc", regex::REGEX_MULTILINE, true, "", "abc", false, true},
+        {"^a|b", regex::REGEX_MULTILINE, true, "b", "", false, true},
+        {"abc", regex::REGEX_ICASE, true, "Aa", "", false, false},
+        {"a*", 0, false, "", "", false, false},
+        {"(a)|\\1b", 0, false, "", "", false, false},
+        {"(a)?\\1b", 0, false, "", "b", false, false},
+        {".x", 0, false, "", "x", false, false},
+        {"[^a]", 0, false, "", "", false, false},
+        {"(?:x(?=y))+", 0, true, "x", "x", false, false},
+    };
+    for (const Expected& c : cases) {
+        const regex::Regex pattern(c.pattern, regex::syntax_options(c.flags));
+        const auto& starts = regex::start_positions(pattern);
+        EXPECT_EQ(starts.skips, c.skips) << c.pattern;
+        EXPECT_EQ(std::string(starts.required.begin(), starts.required.end()), c.required) << c.pattern;
+        if (!c.skips)
+            continue;
+        std::string first;
+        for (int code = 0; code < 128; ++code) {
+            if (starts.low[code])
+                first += static_cast<char>(code);
+        }
+        EXPECT_EQ(first, c.first) << c.pattern;
+        EXPECT_EQ(starts.never, c.never) << c.pattern;
+        EXPECT_EQ(starts.after_line_break, c.after_line_break) << c.pattern;
+    }
+}
+
+// Wide patterns: units past 255 that begin a match, whether literal or in a
+// class, and a bracket whose extra steps the matcher charges is never asked.
+TEST(PatternAnalysis, WideUnitsPast255)
+{
+    const regex::WideRegex literal(L"\u0416x");
+    EXPECT_TRUE(regex::start_positions(literal).single);
+    EXPECT_EQ(regex::start_positions(literal).single_unit, L'\u0416');
+
+    const regex::WideRegex bracket(L"[\u0400-\u04ff]+!");
+    const auto& starts = regex::start_positions(bracket);
+    ASSERT_TRUE(starts.skips);
+    EXPECT_EQ(starts.high_states.size(), 1u);
+    EXPECT_FALSE(starts.high_any);
+    EXPECT_EQ(starts.required, std::vector<wchar_t>{L'!'});
+
+    std::wstring ranges = L"[";
+    for (int i = 0; i < 1000; ++i)
+        ranges += {wchar_t(0x400 + 2 * (i % 60)), L'-', wchar_t(0x401 + 2 * (i % 60))};
+    const regex::WideRegex costly(ranges + L"]");
+    EXPECT_TRUE(regex::start_positions(costly).high_any);
+    EXPECT_TRUE(regex::start_positions(costly).high_states.empty());
+}
+
+// The steps a search spends: fewer where the analysis passes over the
+// subject, as the facility spends none there.
+TEST(PatternAnalysis, SearchesSpendLessWhereNoMatchCanBe)
+{
+    const std::string subject(255, 'a');
+    const struct {
+        const char* pattern;
+        std::int64_t most;
+    } cases[] = {
+        {"(a+)+b", 10},       // a character every match holds, missing
+        {"x[0-9]+", 600},     // a first character, missing: one comparison a position at most
+        {"^a+b", 2000},       // anchored: tried at the first position only
+    };
+    for (const auto& c : cases) {
+        regex::Bounded walk;
+        EXPECT_TRUE(regex::first_match(walk, subject, regex::Regex(c.pattern), 0).empty());
+        EXPECT_LE(walk.budget().spent(), c.most) << c.pattern;
+    }
+}
+
+// The corpus.
+
+// The fuzzer's seeds: Flags, a budget, then pattern, subject and replacement separated by NUL bytes. All but
+// huge-numbers, whose counts overflow in the facility's compiler (which the sanitizers report).
+struct Seed {
+    std::int32_t flags;
+    std::string pattern;
+    std::string subject;
+};
+
+std::vector<Seed> seeds()
+{
+    const char* const names[] = {
+        "alternation", "backreference", "counted-chain", "empty-alternatives", "empty-groups", "exponential",
+        "first-only-no-copy", "invalid", "key-value", "long-group", "lookahead",
+        "nested-groups", "not-null", "prev-avail", "sed", "too-many-states",
+    };
+    std::vector<Seed> found;
+    for (const char* name : names) {
+        std::ifstream file(std::string(LUMO_SOURCE_ROOT "fuzz/seeds/") + name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_GE(bytes.size(), 6u) << name;
+        if (bytes.size() < 6)
+            continue;
+        Seed seed{};
+        std::memcpy(&seed.flags, bytes.data(), 4);
+        const std::size_t pattern_end = std::min(bytes.find('\0', 6), bytes.size());
+        seed.pattern = bytes.substr(6, pattern_end - 6).substr(0, 255);
+        if (pattern_end < bytes.size()) {
+            const std::size_t subject_end = std::min(bytes.find('\0', pattern_end + 1), bytes.size());
+            seed.subject = bytes.substr(pattern_end + 1, subject_end - pattern_end - 1).substr(0, 255);
+        }
+        found.push_back(seed);
+    }
+    return found;
+}
+
+// Patterns of the functions' tables and of the benchmarks.
+const char* const table_patterns[] = {
+    "a.c", "", "abc", "^abc$", "^abc", "abc$", "\\babc", "abc\\b", "a*", "a|ab|abc", "[a-\xe9]", "[ -\xff]",
+    "[\\x00-\\xff]", "[\\x7f-\\x80]+", "[^\\x00-\\x7f]", "\\u00e9", "-", "(b)", "\\.", "(a)", "b", "a", "x", "^\\w",
+    "[0-9]+", "(\\w+)=(\\w+)", "(a)|(b)", "(a)(x?)", "ab", "x*", "^a", "(\\w+)@(\\w+)\\.com", "[A-Z][a-z]+",
+    "\\d{3}-\\d{4}", "(?:foo|bar|baz)\\d", "\\s+$", "^\\s+", "(\\d+)\\.(\\d+)", "[aeiou]{2,}", "\\bthe\\b",
+    "(?=.*\\d)\\w+", "(a|b)*c", "(x+x+)+y", "[^,]+", "\\w+ing\\b", "$", "^", "\\b", "(?:)", "()*x", "(a*)*b",
+};
+
+// Generated patterns: literals, classes, anchors, groups, alternations, back-references, lookaheads and empty
+// loops, nested twice at most.
+class Generator {
+public:
+    std::string alternation(int depth)
+    {
+        std::string text = sequence(depth);
+        if (pick(4) == 0)
+            text += "|" + sequence(depth);
+        return text;
+    }
+
+private:
+    std::string sequence(int depth)
+    {
+        std::string text;
+        for (unsigned n = 1 + pick(3); n > 0; --n)
+            text += piece(depth);
+        return text;
+    }
+
+    std::string piece(int depth)
+    {
+        static const char* const quantifiers[] = {"*", "+", "?", "{0,2}", "{1,3}", "*?", "+?", "{2}"};
+        std::string text = atom(depth);
+        if (pick(3) == 0)
+            text += quantifiers[pick(std::size(quantifiers))];
+        return text;
+    }
+
+    std::string atom(int depth)
+    {
+        static const char* const atoms[] = {"a", "b", "c", "x", "@", "=", "[a-c]", "[^a]", "\\d", "\\w", "\\s",
+                                            ".", "[xy]", "^", "$", "\\b", "\\B", "(?:)", "\\1", "\\n", "A"};
+        const unsigned kind = depth > 0 ? pick(10) : 9;
+        switch (kind) {
+        case 0:
+            return "(" + alternation(depth - 1) + ")";
+        case 1:
+            return "(?:" + alternation(depth - 1) + ")";
+        case 2:
+            return (pick(2) ? "(?=" : "(?!") + alternation(depth - 1) + ")";
+        default:
+            return atoms[pick(std::size(atoms))];
+        }
+    }
+
+    unsigned pick(std::size_t n) { return static_cast<unsigned>(engine_() % n); }
+
+    std::mt19937 engine_{19};
+};
+
+const char* const fixed_subjects[] = {"", "a", "abc", "xabcx", "aaab", "ab\nab\r\nc", "key=value; k2=v2",
+                                      "a@b.com x@y", "\n", " the thing ", "1.5 and 22.75"};
+
+std::vector<std::string> subjects_for(std::mt19937& engine, const std::string& extra)
+{
+    static const char alphabet[] = "abcxyzA0@=_. \n\r-";
+    std::vector<std::string> subjects(std::begin(fixed_subjects), std::end(fixed_subjects));
+    subjects.push_back(extra);
+    for (int i = 0; i < 5; ++i) {
+        std::string subject;
+        for (unsigned n = engine() % 14; n > 0; --n)
+            subject += alphabet[engine() % (sizeof alphabet - 1)];
+        subjects.push_back(subject);
+    }
+    return subjects;
+}
+
+// The flag sets: each pattern runs under no flags and a few of these, in turn.
+const std::int32_t flag_sets[] = {
+    regex::REGEX_MATCH_NOT_BOL,
+    regex::REGEX_MATCH_NOT_BOW | regex::REGEX_MATCH_NOT_EOW,
+    regex::REGEX_MATCH_PREV_AVAIL | regex::REGEX_MATCH_NOT_BOL,
+    regex::REGEX_MATCH_CONTINUOUS,
+    regex::REGEX_MATCH_NOT_NULL,
+    regex::REGEX_ICASE,
+    regex::REGEX_MULTILINE,
+    regex::REGEX_MULTILINE | regex::REGEX_MATCH_NOT_BOL | regex::REGEX_MATCH_NOT_EOL,
+    regex::REGEX_FORMAT_FIRST_ONLY | regex::REGEX_MATCH_NOT_NULL,
+    regex::REGEX_FORMAT_NO_COPY | regex::REGEX_ICASE,
+    regex::REGEX_FORMAT_SED | regex::REGEX_MATCH_ANY,
+    regex::REGEX_MULTILINE | regex::REGEX_ICASE | regex::REGEX_MATCH_PREV_AVAIL,
+};
+
+// The comparison.
+
+// Where each group of a match lies, by offset from the subject's start; -1 for a group that did not match.
+template <class Results, class C>
+void append_offsets(std::vector<long>& out, const Results& found, const C* data)
+{
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        out.push_back(found[i].matched ? found[i].first.base() - data : -1);
+        out.push_back(found[i].matched ? found[i].second.base() - data : -1);
+    }
+    out.push_back(-2);
+}
+
+// What a walk gives for the subject: the first match, every match and the replaced text.
+template <class Walk, class C>
+std::vector<long> transcript(Walk& walk, std::basic_string_view<C> subject, const regex::BasicRegex<C>& pattern,
+                             std::int32_t flags)
+{
+    static const std::basic_string<C> format = widened<C>("<$&|$1|\\1>");
+    std::vector<long> out;
+    append_offsets(out, regex::first_match(walk, subject, pattern, flags), subject.data());
+    regex::for_every_match(walk, subject, pattern, flags,
+                           [&](const auto& found) { append_offsets(out, found, subject.data()); });
+    for (C c : regex::replaced(walk, subject, pattern, std::basic_string_view<C>(format), flags))
+        out.push_back(static_cast<long>(regex::unit_code(c)));
+    return out;
+}
+
+struct Tally {
+    int compared = 0;
+    int given_up = 0;
+    int differences = 0;
+};
+
+// Compares the add-in's answer with the facility's alone, unless either gives up.
+template <class C>
+void compare(Tally& tally, const std::basic_string<C>& subject, const regex::BasicRegex<C>& pattern,
+             std::int32_t flags, const std::string& pattern_text)
+{
+    std::vector<long> accelerated;
+    std::vector<long> alone;
+    try {
+        regex::Bounded walk(20'000, regex::StepBudget::default_depth);
+        accelerated = transcript(walk, std::basic_string_view<C>(subject), pattern, flags);
+        facility_alone::Walk reference(200'000);
+        alone = transcript(reference, std::basic_string_view<C>(subject), pattern, flags);
+    }
+    catch (const regex::budget_exhausted&) {
+        ++tally.given_up;
+        return;
+    }
+    catch (const facility_alone::gave_up&) {
+        ++tally.given_up;
+        return;
+    }
+    ++tally.compared;
+    if (accelerated != alone) {
+        ++tally.differences;
+        ADD_FAILURE() << "pattern '" << pattern_text << "', flags " << flags << ", width " << sizeof(C)
+                      << ", subject of " << subject.size() << " characters: '"
+                      << std::string(subject.begin(), subject.end()) << "'";
+    }
+}
+
+// The wide subjects add units past 255: one in a class's range, one beyond any, and a line separator.
+std::wstring wide_subject(const std::string& narrow, std::size_t k)
+{
+    std::wstring subject = widened<wchar_t>(narrow);
+    const wchar_t extra[] = {L'\u0416', L'\u4e00', L'\u2028'};
+    if (!subject.empty())
+        subject[k % subject.size()] = extra[k % 3];
+    return subject;
+}
+
+struct Share {
+    int patterns = 0;
+    int skips = 0;
+    int required = 0;
+    int anchored = 0;
+};
+
+template <class C>
+void count_share(Share& share, const regex::BasicRegex<C>& pattern)
+{
+    const auto& starts = regex::start_positions(pattern);
+    ++share.patterns;
+    share.skips += starts.skips;
+    share.required += !starts.required.empty();
+    share.anchored += starts.never || starts.after_line_break;
+}
+
+void run(Tally& tally, Share& share, std::mt19937& engine, const std::string& pattern, std::int32_t own_flags,
+         const std::string& own_subject, std::size_t index)
+{
+    std::vector<std::int32_t> flags = {0};
+    if (own_flags != 0)
+        flags.push_back(own_flags);
+    for (std::size_t k = 0; k < 3; ++k)
+        flags.push_back(flag_sets[(index * 3 + k) % std::size(flag_sets)]);
+    const auto subjects = subjects_for(engine, own_subject);
+    for (std::int32_t f : flags) {
+        try {
+            const regex::Regex narrow(pattern, regex::syntax_options(f));
+            if (f == 0)
+                count_share(share, narrow);
+            for (const std::string& subject : subjects)
+                compare(tally, subject, narrow, f, pattern);
+        }
+        catch (const std::regex_error&) {
+        }
+        try {
+            const regex::WideRegex wide(widened<wchar_t>(pattern), regex::syntax_options(f));
+            for (std::size_t k = 0; k < subjects.size(); ++k)
+                compare(tally, wide_subject(subjects[k], k + index), wide, f, pattern);
+        }
+        catch (const std::regex_error&) {
+        }
+    }
+}
+
+TEST(AcceleratedPaths, AnswerAsTheFacilityAlone)
+{
+    Tally tally;
+    std::map<std::string, Share> shares;
+    std::mt19937 engine(7);
+    std::size_t index = 0;
+    for (const Seed& seed : seeds())
+        run(tally, shares["seeds"], engine, seed.pattern, seed.flags & 0x7FFFF, seed.subject, index++);
+    for (const char* pattern : table_patterns)
+        run(tally, shares["tables"], engine, pattern, 0, "", index++);
+    Generator generator;
+    for (int i = 0; i < 300; ++i)
+        run(tally, shares["generated"], engine, (i % 8 == 0 ? "^" : "") + generator.alternation(2), 0, "", index++);
+
+    EXPECT_EQ(tally.differences, 0);
+    EXPECT_GT(tally.compared, 20 * tally.given_up) << "too few cases compared";
+    for (const auto& [part, share] : shares) {
+        std::printf("%s: %d patterns, %d skip, %d hold a required character, %d anchored; %d cases compared\n",
+                    part.c_str(), share.patterns, share.skips, share.required, share.anchored, tally.compared);
+    }
+    const Share& generated = shares["generated"];
+    EXPECT_GT(generated.skips * 5, generated.patterns) << "the generated patterns exercise the skipping";
+    EXPECT_GT(generated.required * 10, generated.patterns) << "and the required characters";
+    EXPECT_GE(generated.anchored, 5) << "and the anchors";
+}
+
+}  // namespace
