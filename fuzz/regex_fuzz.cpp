@@ -6,11 +6,13 @@
 // points inside the facility, and then through the exported procedures of
 // both widths (cache, budget, argument reading, results, alerts through the
 // fake platform), the wide ones also over a column of the subject's lines.
+// The exports spend the add-in's own budget of 10 million steps, which takes
+// the instrumented build seconds, so they run only on the inputs whose
+// operations all finished within the small budget: they spend no more there.
 // The lazy automaton's answers are compared with the facility's on every
-// input. The exports spend the add-in's own budget of 10 million steps,
-// which takes the instrumented build seconds, so they run only on the inputs
-// whose operations all finished within the small budget: they spend no more
-// there.
+// input, and the searches, which pass over what a pattern can never match,
+// must answer what the facility's own search answers (tests/facility_alone.h)
+// wherever both finish.
 #include "regex/facility.h"
 
 #include <cstddef>
@@ -27,6 +29,7 @@
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
 #include "regex/regex.h"
+#include "tests/facility_alone.h"
 #include "tests/native/support/fake_platform.h"
 #include "tests/shown.h"
 
@@ -189,6 +192,34 @@ void through_automaton(const Input& in, const regex::CompiledPattern<C>& compile
     }
 }
 
+// The searches' answers against the facility's own, when both finish: the
+// facility's may take far longer where the add-in's passed over the subject,
+// so its allowance is larger.
+template <class C>
+void against_facility_alone(const Input& in, const typename regex::PatternCache<C>::Compiled& compiled,
+                            const std::basic_string<C>& subject, const std::basic_string<C>& format)
+{
+    constexpr std::int64_t comparisons = 2'000'000;
+    std::vector<long> accelerated;
+    std::vector<long> alone;
+    try {
+        regex::Bounded walk(in.steps, regex::StepBudget::default_depth);
+        accelerated = facility_alone::transcript(walk, std::basic_string_view<C>(subject), *compiled,
+                                                 std::basic_string_view<C>(format), in.flags);
+        facility_alone::Walk reference(comparisons);
+        alone = facility_alone::transcript(reference, std::basic_string_view<C>(subject), *compiled,
+                                           std::basic_string_view<C>(format), in.flags);
+    }
+    catch (const regex::budget_exhausted&) {
+        return;
+    }
+    catch (const facility_alone::gave_up&) {
+        return;
+    }
+    if (accelerated != alone)
+        __builtin_trap();
+}
+
 // Whether every operation finished within the input's budget (an invalid
 // pattern runs none).
 template <class C>
@@ -212,6 +243,7 @@ bool through_operations(const Input& in, const std::basic_string<C>& pattern, co
             regex::text(mr[i]);
     });
     through_automaton(in, *compiled, subject);
+    against_facility_alone(in, compiled, subject, format);
     return finished;
 }
 

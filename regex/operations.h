@@ -137,6 +137,19 @@ std::match_results<typename Walk::template iterator<C>> first_match(Walk& walk, 
     return found;
 }
 
+// Where a walk's iterator points.
+template <class C>
+const C* address(const C* p)
+{
+    return p;
+}
+
+template <class Iterator>
+auto address(const Iterator& it) -> decltype(it.base())
+{
+    return it.base();
+}
+
 // Calls found(results) for every match of the subject in turn, as an
 // ECMAScript engine's matchAll finds them: each search starts where the last
 // match ended, one character further after an empty match, so that no match
@@ -154,8 +167,11 @@ void for_every_match(Walk& walk, text_view<C> subject, const BasicRegex<C>& patt
                                pattern, start == 0 ? first_flags : later_flags))
             return;
         found(results);
-        const std::size_t end = start + static_cast<std::size_t>(results.position(0) + results.length(0));
-        start = results.length(0) == 0 ? end + 1 : end;
+        // Read where the match lies without copying the walk's iterators: the results' own length() copies them,
+        // which spends steps, and is noexcept, so that a budget running out there would end the process.
+        const std::size_t begin = static_cast<std::size_t>(address(results[0].first) - subject.data());
+        const std::size_t end = static_cast<std::size_t>(address(results[0].second) - subject.data());
+        start = end == begin ? end + 1 : end;
     }
 }
 

@@ -5,14 +5,18 @@
 // add-in's matcher does (regex/facility_hooks.h). Each walk gives up (facility_alone::gave_up) after a number of
 // the facility's comparisons of positions, as a catastrophic pattern would
 // take it years; the number bounds the work of a walk the way the add-in's
-// budget does, without being the same count.
+// budget does, without being the same count. A transcript of what a walk
+// answers for a subject can be compared with another walk's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "regex/facility_hooks.h"
+#include "regex/operations.h"
 
 namespace facility_alone {
 
@@ -86,6 +90,32 @@ public:
 private:
     std::int64_t left_;
 };
+
+// Where each group of a match lies, by offset from the subject's start; -1 for a group that did not match.
+template <class Results, class C>
+void append_offsets(std::vector<long>& out, const Results& found, const C* data)
+{
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        out.push_back(found[i].matched ? found[i].first.base() - data : -1);
+        out.push_back(found[i].matched ? found[i].second.base() - data : -1);
+    }
+    out.push_back(-2);
+}
+
+// What a walk gives for the subject: the first match, every match and the replaced text.
+template <class Walk, class C>
+std::vector<long> transcript(Walk& walk, std::basic_string_view<C> subject,
+                             const regex::BasicRegex<C>& pattern, std::basic_string_view<C> format,
+                             std::int32_t flags)
+{
+    std::vector<long> out;
+    append_offsets(out, regex::first_match(walk, subject, pattern, flags), subject.data());
+    regex::for_every_match(walk, subject, pattern, flags,
+                           [&](const auto& found) { append_offsets(out, found, subject.data()); });
+    for (C c : regex::replaced(walk, subject, pattern, format, flags))
+        out.push_back(static_cast<long>(regex::unit_code(c)));
+    return out;
+}
 
 // The matcher over these iterators.
 template <class C>

@@ -260,30 +260,12 @@ const std::int32_t flag_sets[] = {
 
 // The comparison.
 
-// Where each group of a match lies, by offset from the subject's start; -1 for a group that did not match.
-template <class Results, class C>
-void append_offsets(std::vector<long>& out, const Results& found, const C* data)
+// A format with the match, a group and a group in sed's form.
+template <class C>
+std::basic_string_view<C> format()
 {
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        out.push_back(found[i].matched ? found[i].first.base() - data : -1);
-        out.push_back(found[i].matched ? found[i].second.base() - data : -1);
-    }
-    out.push_back(-2);
-}
-
-// What a walk gives for the subject: the first match, every match and the replaced text.
-template <class Walk, class C>
-std::vector<long> transcript(Walk& walk, std::basic_string_view<C> subject, const regex::BasicRegex<C>& pattern,
-                             std::int32_t flags)
-{
-    static const std::basic_string<C> format = widened<C>("<$&|$1|\\1>");
-    std::vector<long> out;
-    append_offsets(out, regex::first_match(walk, subject, pattern, flags), subject.data());
-    regex::for_every_match(walk, subject, pattern, flags,
-                           [&](const auto& found) { append_offsets(out, found, subject.data()); });
-    for (C c : regex::replaced(walk, subject, pattern, std::basic_string_view<C>(format), flags))
-        out.push_back(static_cast<long>(regex::unit_code(c)));
-    return out;
+    static const std::basic_string<C> text = widened<C>("<$&|$1|\\1>");
+    return text;
 }
 
 struct Tally {
@@ -301,9 +283,10 @@ void compare(Tally& tally, const std::basic_string<C>& subject, const regex::Bas
     std::vector<long> alone;
     try {
         regex::Bounded walk(20'000, regex::StepBudget::default_depth);
-        accelerated = transcript(walk, std::basic_string_view<C>(subject), pattern, flags);
+        const std::basic_string_view<C> text(subject);
+        accelerated = facility_alone::transcript(walk, text, pattern, format<C>(), flags);
         facility_alone::Walk reference(200'000);
-        alone = transcript(reference, std::basic_string_view<C>(subject), pattern, flags);
+        alone = facility_alone::transcript(reference, text, pattern, format<C>(), flags);
     }
     catch (const regex::budget_exhausted&) {
         ++tally.given_up;

@@ -321,8 +321,9 @@ TEST_F(RegexFunctions, CancelInTheAlertSilencesLaterOnes)
 
 TEST_F(RegexFunctions, PatternThatTakesTooLongFailsWithinItsBudget)
 {
-    // The back-reference keeps the pattern from the lazy automaton, which answers "(a+)+b" at once.
-    const std::string subject = std::string(30, 'a') + "!";
+    // The back-reference keeps the pattern from the lazy automaton, which answers "(a+)+b" at once; the b that every
+    // match holds is there, so that the searches try the pattern.
+    const std::string subject = std::string(30, 'a') + "!b";
     EXPECT_EQ(lumo_regex_match(subject.c_str(), "(a+)+b\\1", 0), 0);
     EXPECT_STREQ(lumo_regex_replace(subject.c_str(), "(a+)+b\\1", "x", 0), "");
     EXPECT_EQ(shown(*lumo_regex_search(subject.c_str(), "(a+)+b\\1", 0)), "#N/A");
