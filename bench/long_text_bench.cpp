@@ -1,7 +1,7 @@
-// REGEX.SEARCH and REGEX.REPLACE over long subjects, through the wide
-// exported procedures as a worksheet calls them (cached pattern, step budget,
-// the large stacks of the add-in's workers), beside PCRE2-JIT and RE2 on the
-// same text: 1,000, 8,000 and 32,767 characters of prose with one match at
+// REGEX.SEARCH and REGEX.REPLACE over long subjects, from the pattern cache
+// on (cached pattern, step budget, on the benchmark's stack) and through the
+// wide exported procedures as a worksheet calls them (on the large stacks of
+// the add-in's workers), beside PCRE2-JIT and RE2 on the same text: 1,000, 8,000 and 32,767 characters of prose with one match at
 // the end, so that a search walks nearly all of it. The patterns are of the
 // kinds the searches' analysis tells apart (regex/start_positions.h): a
 // character every match holds, a small or a wide set of first characters,
@@ -19,6 +19,9 @@
 
 #include "lumo/oper.h"
 #include "lumo/returned.h"
+#include "regex/functions.h"
+#include "regex/operations.h"
+#include "regex/pattern_cache.h"
 #include "regex/regex.h"
 #include "workloads.h"
 
@@ -61,7 +64,47 @@ OPER12 wide(const std::string& ascii)
     return OPER12(text.c_str());
 }
 
+// The searches of the add-in's procedures, from the cache look-up on: on the benchmark's own stack, where the
+// procedures move a long subject to a worker's large stack (export_search), so that the engines compare alone.
 void cached_search(benchmark::State& state, const LongWorkload* w, int length)
+{
+    const std::string ascii = subject_of(*w, length);
+    const std::wstring subject(ascii.begin(), ascii.end());
+    const std::string ascii_pattern = w->pattern;
+    const std::wstring pattern(ascii_pattern.begin(), ascii_pattern.end());
+    for (auto _ : state) {
+        const auto compiled = regex::pattern_cache<wchar_t>().compiled(pattern);
+        regex::Bounded walk(regex::StepBudget::default_steps, regex::large_stack_depth);
+        const auto found = regex::first_match(walk, std::wstring_view(subject), *compiled, 0);
+        std::vector<std::wstring> texts;
+        for (std::size_t i = found.size() == 1 ? 0 : 1; i < found.size(); ++i)
+            texts.emplace_back(regex::text_of(found[i]));
+        benchmark::DoNotOptimize(texts);
+    }
+    state.SetItemsProcessed(state.iterations() * length);
+}
+
+void cached_replace(benchmark::State& state, const LongWorkload* w, int length)
+{
+    const std::string ascii = subject_of(*w, length);
+    const std::wstring subject(ascii.begin(), ascii.end());
+    const std::string ascii_pattern = w->pattern;
+    const std::wstring pattern(ascii_pattern.begin(), ascii_pattern.end());
+    const std::string ascii_format = w->format;
+    const std::wstring format(ascii_format.begin(), ascii_format.end());
+    std::wstring result;
+    for (auto _ : state) {
+        const auto compiled = regex::pattern_cache<wchar_t>().compiled(pattern);
+        regex::Bounded walk(regex::StepBudget::default_steps, regex::large_stack_depth);
+        result.clear();
+        regex::replace_into(result, 32767, walk, std::wstring_view(subject), *compiled, std::wstring_view(format), 0);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * length);
+}
+
+// The wide exported procedures, as a worksheet calls them.
+void export_search(benchmark::State& state, const LongWorkload* w, int length)
 {
     OPER12 subject = wide(subject_of(*w, length));
     OPER12 pattern = wide(w->pattern);
@@ -71,7 +114,7 @@ void cached_search(benchmark::State& state, const LongWorkload* w, int length)
     state.SetItemsProcessed(state.iterations() * length);
 }
 
-void cached_replace(benchmark::State& state, const LongWorkload* w, int length)
+void export_replace(benchmark::State& state, const LongWorkload* w, int length)
 {
     OPER12 subject = wide(subject_of(*w, length));
     OPER12 pattern = wide(w->pattern);
@@ -98,11 +141,11 @@ void pcre2_search(benchmark::State& state, const LongWorkload* w, int length)
     pcre2_code* code = pcre2_compiled(w->pattern);
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                                                 0, 0, data, nullptr));
+        const int count =
+            pcre2_jit_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data, nullptr);
         std::vector<std::string> texts;
-        PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-        for (std::uint32_t i = 0; i < pcre2_get_ovector_count(data) && ovector[2 * i] != PCRE2_UNSET; ++i)
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+        for (int i = count == 1 ? 0 : 1; i < count; ++i)
             texts.emplace_back(subject, ovector[2 * i], ovector[2 * i + 1] - ovector[2 * i]);
         benchmark::DoNotOptimize(texts);
     }
@@ -171,8 +214,9 @@ void register_benchmarks()
         const char* name;
         Mode mode;
     } modes[] = {
-        {"search/cached", cached_search}, {"search/pcre2_jit", pcre2_search}, {"search/re2", re2_search},
-        {"replace/cached", cached_replace}, {"replace/pcre2_jit", pcre2_replace}, {"replace/re2", re2_replace},
+        {"search/cached", cached_search},     {"search/export", export_search},   {"search/pcre2_jit", pcre2_search},
+        {"search/re2", re2_search},           {"replace/cached", cached_replace}, {"replace/export", export_replace},
+        {"replace/pcre2_jit", pcre2_replace}, {"replace/re2", re2_replace},
     };
     for (const auto& m : modes) {
         for (const LongWorkload& w : long_workloads) {

@@ -5,6 +5,7 @@
 // facility's own pointer walk, for comparing results and costs).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -88,17 +89,52 @@ private:
     std::size_t limit_;
 };
 
+// Where a walk's iterator points.
+template <class C>
+const C* address(const C* p)
+{
+    return p;
+}
+
+template <class Iterator>
+auto address(const Iterator& it) -> decltype(it.base())
+{
+    return it.base();
+}
+
+// Appends [first, last) to a text, up to one character past a limit, as capped_inserter does one at a time.
+template <class C>
+void append_capped(std::basic_string<C>& text, std::size_t limit, const C* first, const C* last)
+{
+    const std::size_t room = text.size() <= limit ? limit + 1 - text.size() : 0;
+    text.append(first, std::min(room, static_cast<std::size_t>(last - first)));
+}
+
 // The subject with its matches replaced by the expanded format, appended to
 // text (which keeps its buffer from call to call), up to one character past
-// limit. The format is counted, so that a NUL in it is a character as in the
-// other texts; the facility takes a counted format as a string.
+// limit: the facility's own replace (regex_replace, over its iterator of
+// matches), except that the text between matches is copied at once rather
+// than a character at a time. The format is counted, so that a NUL in it is a
+// character as in the other texts.
 template <class Walk, class C>
 void replace_into(std::basic_string<C>& text, std::size_t limit, Walk& walk, text_view<C> subject,
                   const BasicRegex<C>& pattern, text_view<C> format, std::int32_t flags)
 {
-    std::regex_replace(capped_inserter<C>(text, limit), walk.at(subject.data()),
-                       walk.at(subject.data() + subject.size()), pattern, std::basic_string<C>(format),
-                       facility_flags(flags));
+    using Matches = std::regex_iterator<typename Walk::template iterator<C>, C, traits<C>>;
+    const auto facility = facility_flags(flags);
+    const bool copies = !(facility & std::regex_constants::format_no_copy);
+    const C* const last = subject.data() + subject.size();
+    const C* rest = subject.data();
+    for (Matches m(walk.at(subject.data()), walk.at(last), pattern, facility), end; m != end; ++m) {
+        if (copies)
+            append_capped(text, limit, address(m->prefix().first), address(m->prefix().second));
+        m->format(capped_inserter<C>(text, limit), format.data(), format.data() + format.size(), facility);
+        rest = address(m->suffix().first);
+        if (facility & std::regex_constants::format_first_only)
+            break;
+    }
+    if (copies)
+        append_capped(text, limit, rest, last);
 }
 
 template <class Walk, class C>
@@ -135,19 +171,6 @@ std::match_results<typename Walk::template iterator<C>> first_match(Walk& walk, 
     std::regex_search(walk.at(subject.data()), walk.at(subject.data() + subject.size()), found, pattern,
                       facility_flags(flags));
     return found;
-}
-
-// Where a walk's iterator points.
-template <class C>
-const C* address(const C* p)
-{
-    return p;
-}
-
-template <class Iterator>
-auto address(const Iterator& it) -> decltype(it.base())
-{
-    return it.base();
 }
 
 // Calls found(results) for every match of the subject in turn, as an
