@@ -91,8 +91,8 @@ void keep_required(StartPositions<C>& starts, const Automaton<C>& automaton)
 }
 
 // Adds what the matcher of a state that may read a match's first character accepts: a literal its character, any
-// other the characters below 256 it accepts and, for wide text, the state itself for the units above (or all of
-// them, for a bracket that costs extra steps: regex/facility_hooks.h).
+// other the characters below 256 it accepts and, for wide text, the state itself for the units above (a bracket that
+// costs extra steps, regex/facility_hooks.h, every character).
 template <class C>
 void add_first(StartPositions<C>& starts, const Automaton<C>& automaton, _StateIdT state)
 {
@@ -104,16 +104,19 @@ void add_first(StartPositions<C>& starts, const Automaton<C>& automaton, _StateI
             starts.high_units.push_back(matcher->_M_ch);
         return;
     }
+    if constexpr (sizeof(C) > 1) {
+        const auto& extra_steps = automaton._M_traits.extra_steps;
+        if (!extra_steps.empty() && extra_steps[static_cast<std::size_t>(state)] != 0) {
+            // Asking such a bracket here would cost its extra steps unspent, and about 256 characters as much as
+            // compiling it, or more: it may begin a match with any character.
+            starts.low.fill(true);
+            return;
+        }
+        starts.high_states.push_back(state);
+    }
     const auto& matcher = automaton[static_cast<std::size_t>(state)]._M_get_matcher();
     for (std::size_t code = 0; code < starts.low.size(); ++code)
         starts.low[code] = starts.low[code] || matcher(static_cast<C>(code));
-    if constexpr (sizeof(C) > 1) {
-        const auto& extra_steps = automaton._M_traits.extra_steps;
-        if (!extra_steps.empty() && extra_steps[static_cast<std::size_t>(state)] != 0)
-            starts.high_any = true;
-        else
-            starts.high_states.push_back(state);
-    }
 }
 
 // The states that may read a match's first character, or none when a match may read none (the pattern can
@@ -172,7 +175,7 @@ void keep_first(StartPositions<C>& starts, const Automaton<C>& automaton)
     if (low + starts.high_units.size() > most_kept)
         return;
     starts.skips = true;
-    const bool high_matchers = !starts.high_states.empty() || starts.high_any;
+    const bool high_matchers = !starts.high_states.empty();
     starts.never = low + starts.high_units.size() == 0 && !high_matchers && !starts.after_line_break;
     if (low + starts.high_units.size() == 1 && !high_matchers) {
         starts.single = true;

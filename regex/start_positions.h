@@ -46,11 +46,9 @@ struct StartPositions {
     // The characters below 256 that may begin a match.
     std::array<bool, 256> low{};
     // Wide units from 256 on that may begin a match, and the states (of the compiled pattern) whose matchers
-    // decide the others, as no table holds every unit; when one of those costs the matcher extra steps, asking it
-    // here would cost them unspent, so every unit from 256 on may begin a match (high_any).
+    // decide the others, as no table holds every unit.
     std::vector<C> high_units;
     std::vector<long> high_states;
-    bool high_any = false;
     // Set when no match begins past a search's first position (a pattern anchored by ^).
     bool never = false;
     // Set when one character alone begins every match, which a search finds as the library finds a character.
@@ -79,8 +77,6 @@ struct StartPositions {
         const std::uint32_t code = unit_code(c);
         if (code < low.size())
             return low[code];
-        if (high_any)
-            return true;
         for (C unit : high_units) {
             if (unit == c)
                 return true;

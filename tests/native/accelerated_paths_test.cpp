@@ -85,7 +85,8 @@ TEST(PatternAnalysis, FindsWhereMatchesBeginAndWhatTheyHold)
 }
 
 // Wide patterns: units past 255 that begin a match, whether literal or in a
-// class, and a bracket whose extra steps the matcher charges is never asked.
+// class; a bracket whose extra steps the matcher charges is never asked, as
+// the analysis would spend them unbounded.
 TEST(PatternAnalysis, WideUnitsPast255)
 {
     const regex::WideRegex literal(L"\u0416x");
@@ -96,14 +97,13 @@ TEST(PatternAnalysis, WideUnitsPast255)
     const auto& starts = regex::start_positions(bracket);
     ASSERT_TRUE(starts.skips);
     EXPECT_EQ(starts.high_states.size(), 1u);
-    EXPECT_FALSE(starts.high_any);
     EXPECT_EQ(starts.required, std::vector<wchar_t>{L'!'});
 
     std::wstring ranges = L"[";
     for (int i = 0; i < 1000; ++i)
         ranges += {wchar_t(0x400 + 2 * (i % 60)), L'-', wchar_t(0x401 + 2 * (i % 60))};
     const regex::WideRegex costly(ranges + L"]");
-    EXPECT_TRUE(regex::start_positions(costly).high_any);
+    EXPECT_FALSE(regex::start_positions(costly).skips);
     EXPECT_TRUE(regex::start_positions(costly).high_states.empty());
 }
 

@@ -239,11 +239,10 @@ TEST(Bounded, BacktrackingIntoANarrowBracketGivesUp)
 // A search for a bracket over the longest cell tests it at every one of its
 // 32,767 characters: a small bracket answers that nothing matches, a large one
 // gives up, as it would take seconds, and without regard to case even a
-// hundred ranges do. The characters are past 255, where a search asks the
-// bracket itself whether a match may begin.
+// hundred ranges do.
 TEST(Bounded, SearchingTheLongestCellForALargeBracket)
 {
-    const std::wstring subject(32767, wchar_t(0x4E00));
+    const std::wstring subject(32767, L'z');
     const struct {
         std::size_t ranges;
         std::int32_t flags;
@@ -270,7 +269,7 @@ TEST(Bounded, SearchingTheLongestCellForALargeBracket)
 // answers; one step less, and it gives up.
 TEST(Bounded, BracketSearchJustUnderItsBudgetAnswers)
 {
-    const std::wstring subject = std::wstring(1000, wchar_t(0x4E00)) + wchar_t(0x400);
+    const std::wstring subject = std::wstring(1000, L'z') + wchar_t(0x400);
     for (std::int32_t flags : {0, regex::REGEX_ICASE}) {
         const auto pattern = compiled(ranges<wchar_t>(1000), flags);
         regex::Bounded unbounded(std::int64_t(1) << 40, regex::StepBudget::default_depth);
