@@ -119,17 +119,18 @@ void add_first(StartPositions<C>& starts, const Automaton<C>& automaton, _StateI
         starts.low[code] = starts.low[code] || matcher(static_cast<C>(code));
 }
 
-// The states that may read a match's first character, or none when a match may read none (the pattern can
-// match the empty text) or its first may be a back-reference's. A ^ passes only after a line terminator in a
-// multiline pattern and never past a search's first position otherwise, as the facility's matcher then knows
-// the character before; $, \b and lookaheads test without reading and are passed as if they held.
+// The states that may read a match's character after the states from, when every path from those reads one: false
+// when a path may read none (reaches the end of the pattern) or may pass a back-reference first. $, \b and
+// lookaheads test without reading and are passed as if they held. A ^ before a match's first character holds
+// past a search's first position only after a line terminator, in a multiline pattern (line_start is set, and
+// the path is left); after a character it holds only after a line terminator, so only in a multiline pattern.
 template <class C>
-bool first_states(StartPositions<C>& starts, const Automaton<C>& automaton, std::vector<_StateIdT>& first)
+bool reading_states(const Automaton<C>& automaton, std::vector<_StateIdT> todo, bool first_character,
+                    bool& line_start, std::vector<_StateIdT>& reading)
 {
     constexpr auto multiline = std::regex_constants::ECMAScript | std::regex_constants::multiline;
     const bool is_multiline = (automaton._M_options() & multiline) == multiline;
     std::vector<bool> seen(automaton.size());
-    std::vector<_StateIdT> todo{automaton._M_start()};
     while (!todo.empty()) {
         const _StateIdT state = todo.back();
         todo.pop_back();
@@ -138,10 +139,13 @@ bool first_states(StartPositions<C>& starts, const Automaton<C>& automaton, std:
         seen[static_cast<std::size_t>(state)] = true;
         switch (automaton[static_cast<std::size_t>(state)]._M_opcode()) {
         case std::__detail::_S_opcode_match:
-            first.push_back(state);
+            reading.push_back(state);
             break;
         case std::__detail::_S_opcode_line_begin_assertion:
-            starts.after_line_break = starts.after_line_break || is_multiline;
+            if (first_character)
+                line_start = line_start || is_multiline;
+            else if (is_multiline)
+                successors(automaton, state, [&](_StateIdT next) { todo.push_back(next); });
             break;
         case std::__detail::_S_opcode_alternative:
         case std::__detail::_S_opcode_repeat:
@@ -160,29 +164,65 @@ bool first_states(StartPositions<C>& starts, const Automaton<C>& automaton, std:
     return true;
 }
 
-// The characters that may begin a match, kept when they are few enough that asking saves time: testing a
-// character costs about what the facility's matcher spends to fail on one that cannot begin a match.
-template <class C>
-void keep_first(StartPositions<C>& starts, const Automaton<C>& automaton)
+// The most characters of a set kept for a search to ask about: beyond, asking costs more than it saves, as testing
+// a character costs about what the facility's matcher spends to fail on one that cannot begin a match.
+constexpr std::size_t most_characters = 192;
+
+std::size_t count(const std::array<bool, 256>& set)
 {
-    constexpr std::size_t most_kept = 192;
-    std::vector<_StateIdT> first;
-    if (!first_states(starts, automaton, first))
-        return;
+    return static_cast<std::size_t>(std::count(set.begin(), set.end(), true));
+}
+
+// The characters that may begin a match.
+template <class C>
+bool keep_first(StartPositions<C>& starts, const Automaton<C>& automaton, std::vector<_StateIdT>& first)
+{
+    if (!reading_states(automaton, {automaton._M_start()}, true, starts.after_line_break, first))
+        return false;
     for (_StateIdT state : first)
         add_first(starts, automaton, state);
-    const auto low = static_cast<std::size_t>(std::count(starts.low.begin(), starts.low.end(), true));
-    if (low + starts.high_units.size() > most_kept)
-        return;
+    const std::size_t low = count(starts.low) + starts.high_units.size();
+    if (low > most_characters)
+        return false;
     starts.skips = true;
     const bool high_matchers = !starts.high_states.empty();
-    starts.never = low + starts.high_units.size() == 0 && !high_matchers && !starts.after_line_break;
-    if (low + starts.high_units.size() == 1 && !high_matchers) {
+    starts.never = low == 0 && !high_matchers && !starts.after_line_break;
+    if (low == 1 && !high_matchers) {
         starts.single = true;
         starts.single_unit = starts.high_units.empty()
                                  ? static_cast<C>(std::find(starts.low.begin(), starts.low.end(), true) -
                                                   starts.low.begin())
                                  : starts.high_units.front();
+    }
+    return true;
+}
+
+// The characters below 256 that may follow a match's first, second and third (regex/start_positions.h), as long
+// as every match has that many more and they are few enough. Not with a multiline ^ first, whose positions are
+// kept whatever follows them.
+template <class C>
+void keep_following(StartPositions<C>& starts, const Automaton<C>& automaton, std::vector<_StateIdT> reading)
+{
+    constexpr std::size_t offsets = 3;
+    if (starts.after_line_break)
+        return;
+    for (std::size_t offset = 0; offset < offsets; ++offset) {
+        std::vector<_StateIdT> after;
+        for (_StateIdT state : reading)
+            after.push_back(automaton[static_cast<std::size_t>(state)]._M_next);
+        std::vector<_StateIdT> next;
+        bool line_start = false;
+        if (!reading_states(automaton, std::move(after), false, line_start, next))
+            return;
+        StartPositions<C> read;
+        for (_StateIdT state : next)
+            add_first(read, automaton, state);
+        if (count(read.low) > most_characters)
+            return;
+        starts.following.push_back(read.low);
+        if (next.empty())
+            return;  // nothing may follow: no match goes on
+        reading = std::move(next);
     }
 }
 
@@ -193,7 +233,9 @@ StartPositions<C> analysed(const Automaton<C>& automaton)
 {
     StartPositions<C> starts;
     keep_required(starts, automaton);
-    keep_first(starts, automaton);
+    std::vector<_StateIdT> first;
+    if (keep_first(starts, automaton, first))
+        keep_following(starts, automaton, std::move(first));
     return starts;
 }
 

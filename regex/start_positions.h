@@ -56,6 +56,9 @@ struct StartPositions {
     C single_unit{};
     // Whether a match may begin after a line terminator whatever follows it (a multiline ^).
     bool after_line_break = false;
+    // The characters below 256 that may follow a match's first character (following[0]), its second, and so on,
+    // for as many as every match has and the analysis kept (up to three); a wide unit past 255 may follow any.
+    std::vector<std::array<bool, 256>> following;
     // Characters every match holds, as many as the analysis found up to a few: a subject without one of them has
     // no match.
     std::vector<C> required;
@@ -93,6 +96,18 @@ struct StartPositions {
     template <class Automaton>
     const C* next(const C* from, const C* last, const Automaton& automaton) const
     {
+        for (const C* p = from;; ++p) {
+            p = next_first(p, last, automaton);
+            if (!p || followed(p, last))
+                return p;
+        }
+    }
+
+private:
+    // The first position in [from, last] whose own character, or the line terminator before it, may begin a match.
+    template <class Automaton>
+    const C* next_first(const C* from, const C* last, const Automaton& automaton) const
+    {
         if (never)
             return nullptr;
         if (single && !after_line_break)
@@ -105,6 +120,19 @@ struct StartPositions {
             if (begins(*p, automaton))
                 return p;
         }
+    }
+
+    // Whether the characters after p may follow a match's first.
+    bool followed(const C* p, const C* last) const
+    {
+        for (std::size_t i = 0; i < following.size(); ++i) {
+            if (last - p <= static_cast<std::ptrdiff_t>(i + 1))
+                return false;
+            const std::uint32_t code = unit_code(p[i + 1]);
+            if (code < following[i].size() && !following[i][code])
+                return false;
+        }
+        return true;
     }
 };
 

@@ -84,6 +84,40 @@ TEST(PatternAnalysis, FindsWhereMatchesBeginAndWhatTheyHold)
     }
 }
 
+// The characters that may follow a match's first, as far as every match
+// reaches and at most three on.
+TEST(PatternAnalysis, KeepsWhatFollowsTheFirstCharacter)
+{
+    const struct {
+        const char* pattern;
+        std::int32_t flags;
+        std::vector<std::string> following;
+    } cases[] = {
+        {"\\d{3}-\\d{4}", 0, {"0123456789", "0123456789", "-"}},
+        {"\\bzebra\\b", 0, {"e", "b", "r"}},
+        {"ab?c", 0, {"bc"}},
+        {"a|bc", 0, {}},
+        {"x(?=y)z", 0, {"z"}},
+        {"(a)\\1b", 0, {}},
+        {"a^b", 0, {""}},
+        {"a^b", regex::REGEX_MULTILINE, {"b"}},
+        {"^ab", regex::REGEX_MULTILINE, {}},
+        {"a.", 0, {}},
+    };
+    for (const auto& c : cases) {
+        const regex::Regex pattern(c.pattern, regex::syntax_options(c.flags));
+        std::vector<std::string> following;
+        for (const auto& set : regex::start_positions(pattern).following) {
+            following.emplace_back();
+            for (int code = 0; code < 128; ++code) {
+                if (set[code])
+                    following.back() += static_cast<char>(code);
+            }
+        }
+        EXPECT_EQ(following, c.following) << c.pattern;
+    }
+}
+
 // Wide patterns: units past 255 that begin a match, whether literal or in a
 // class; a bracket whose extra steps the matcher charges is never asked, as
 // the analysis would spend them unbounded.
@@ -320,6 +354,7 @@ struct Share {
     int skips = 0;
     int required = 0;
     int anchored = 0;
+    int following = 0;
 };
 
 template <class C>
@@ -330,6 +365,7 @@ void count_share(Share& share, const regex::BasicRegex<C>& pattern)
     share.skips += starts.skips;
     share.required += !starts.required.empty();
     share.anchored += starts.never || starts.after_line_break;
+    share.following += !starts.following.empty();
 }
 
 void run(Tally& tally, Share& share, std::mt19937& engine, const std::string& pattern, std::int32_t own_flags,
@@ -378,13 +414,16 @@ TEST(AcceleratedPaths, AnswerAsTheFacilityAlone)
     EXPECT_EQ(tally.differences, 0);
     EXPECT_GT(tally.compared, 20 * tally.given_up) << "too few cases compared";
     for (const auto& [part, share] : shares) {
-        std::printf("%s: %d patterns, %d skip, %d hold a required character, %d anchored; %d cases compared\n",
-                    part.c_str(), share.patterns, share.skips, share.required, share.anchored, tally.compared);
+        std::printf("%s: %d patterns, %d skip, %d with what follows the first, %d hold a required character, "
+                    "%d anchored; %d cases compared\n",
+                    part.c_str(), share.patterns, share.skips, share.following, share.required, share.anchored,
+                    tally.compared);
     }
     const Share& generated = shares["generated"];
     EXPECT_GT(generated.skips * 5, generated.patterns) << "the generated patterns exercise the skipping";
     EXPECT_GT(generated.required * 10, generated.patterns) << "and the required characters";
     EXPECT_GE(generated.anchored, 5) << "and the anchors";
+    EXPECT_GT(generated.following * 10, generated.patterns) << "and what follows the first character";
 }
 
 }  // namespace
