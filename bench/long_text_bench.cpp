@@ -1,8 +1,9 @@
 // REGEX.SEARCH and REGEX.REPLACE over long subjects, from the pattern cache
 // on (cached pattern, step budget, on the benchmark's stack) and through the
 // wide exported procedures as a worksheet calls them (on the large stacks of
-// the add-in's workers), beside PCRE2-JIT and RE2 on the same text: 1,000, 8,000 and 32,767 characters of prose with one match at
-// the end, so that a search walks nearly all of it. The patterns are of the
+// the add-in's workers), beside PCRE2-JIT and RE2 on the same text: 1,000,
+// 8,000 and 32,767 characters of prose with one match at the end, so that a
+// search walks nearly all of it. The patterns are of the
 // kinds the searches' analysis tells apart (regex/start_positions.h): a
 // character every match holds, a small or a wide set of first characters,
 // one first character, an anchor, and none of these.

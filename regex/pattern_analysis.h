@@ -21,7 +21,8 @@ template <class C>
 const StartPositions<C>& start_positions(const BasicRegex<C>& pattern)
 {
     using Reader = std::__detail::_Executor<detail::AutomatonReader<C>*,
-                                            std::allocator<std::sub_match<detail::AutomatonReader<C>*>>, traits<C>, true>;
+                                            std::allocator<std::sub_match<detail::AutomatonReader<C>*>>,
+                                            traits<C>, true>;
     return Reader::automaton(pattern)._M_traits.starts;
 }
 

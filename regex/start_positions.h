@@ -39,7 +39,7 @@ inline std::uint32_t unit_code(wchar_t c)
 
 template <class C>
 struct StartPositions {
-    // Whether positions past the first of a search are tried only where begins() says a match may begin; false
+    // Whether positions past the first of a search are tried only where next() finds that a match may begin; false
     // when the pattern can match the empty text, when a back-reference may come first, or when nearly every
     // character may begin a match, so that asking costs more than it saves.
     bool skips = false;
