@@ -83,10 +83,11 @@ TEST_F(EscInRegex, AnArrayCallStopsAtThePressWithItsAnsweredCells)
 }
 
 // Subjects past 768 characters match on a large-stack worker while the calculation thread waits and polls; a
-// search of 1,400 a's for "(a*)c\1" tries every start to the end, some 40 ms within its budget.
+// search of 1,400 a's and a c for "(a*)c\1" tries every start up to the c, some 40 ms within its budget (the c is
+// there because a search gives up at once on a subject without a character every match holds).
 TEST_F(EscInRegex, ThreadedSingleCellsOnLargeStacksStopAtThePress)
 {
-    TemporaryFile subjects(lines(40, std::string(1400, 'a')));
+    TemporaryFile subjects(lines(40, std::string(1400, 'a') + "c"));
     xlhost::press_escape_at_poll(1);
     const xlhost::BatchRun run = xlhost::batch_run("REGEX.SEARCH(A1, \"(a*)c\\1\")", subjects.path, 4);
     expect_stopped("Esc stopped this call: 1 of 1 cells were not calculated.", 4);
@@ -96,7 +97,7 @@ TEST_F(EscInRegex, ThreadedSingleCellsOnLargeStacksStopAtThePress)
 TEST_F(EscInRegex, ALongCellOnTheCallingThreadStopsAtThePress)
 {
     xlhost::press_escape_at_poll(1);
-    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"" + std::string(30, 'a') + "\", \"(a+)+b\\1\")"),
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"" + std::string(30, 'a') + "!b\", \"(a+)+b\\1\")"),
               OPER12(lumo::xlerr{xlerrNA}));
     expect_stopped("Esc stopped this call: 1 of 1 cells were not calculated.");
 }
