@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lumo/alert.h"
 #include "regex/pcre2_patterns.h"
 #include "regex/regex.h"
 #include "support/alert_level.h"
+#include "support/calls_alone.h"
 #include "support/fake_platform.h"
 #include "tests/shown.h"
 
@@ -69,31 +69,7 @@ protected:
 
 TEST_F(Excel365Threads, EveryCallAnswersWhatItAnswersAlone)
 {
-    const std::vector<Call> calls = workload();
-    std::vector<std::string> alone;
-    for (const Call& c : calls)
-        alone.push_back(answer(c));
-    const std::size_t failures = fake::platform().boxes.size();
-    EXPECT_GT(failures, 0u);
-
-    constexpr int thread_count = 8;
-    std::vector<std::vector<std::string>> answers(thread_count);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < thread_count; ++t) {
-        threads.emplace_back([&, t] {
-            // Each thread walks the calls from its own starting point, so that the threads compile and drop
-            // different patterns at once.
-            for (std::size_t k = 0; k < calls.size(); ++k)
-                answers[t].push_back(answer(calls[(k + t * 37) % calls.size()]));
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int t = 0; t < thread_count; ++t) {
-        for (std::size_t k = 0; k < calls.size(); ++k)
-            ASSERT_EQ(answers[t][k], alone[(k + t * 37) % calls.size()]) << "thread " << t << ", call " << k;
-    }
-    EXPECT_EQ(fake::platform().boxes.size(), failures * (thread_count + 1));
+    fake::expect_every_call_answers_alone(workload(), answer);
 }
 
 }  // namespace
