@@ -20,8 +20,11 @@
 #include "support/alert_level.h"
 #include "support/fake_platform.h"
 #include "tests/shown.h"
+#include "tests/values.h"
 
 namespace {
+
+using test_values::column;
 
 // Each thread records the index it runs with and itself for every cell it
 // takes; a cell is taken once, and an index is one thread's alone.
@@ -87,15 +90,6 @@ OPER12 copied(const XLOPER12& value)
 OPER12 failure()
 {
     return OPER12(u"failed");
-}
-
-OPER12 column(std::initializer_list<OPER12> values)
-{
-    OPER12 value(values.size(), 1);
-    std::size_t i = 0;
-    for (const OPER12& v : values)
-        value[i++] = v;
-    return value;
 }
 
 const char* const no_memory_for_a_cell = "There is not memory enough for the answer of a cell.";

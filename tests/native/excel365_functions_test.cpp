@@ -14,33 +14,17 @@
 #include "support/alert_level.h"
 #include "support/fake_platform.h"
 #include "tests/shown.h"
+#include "tests/values.h"
 
 namespace {
 
-OPER12 missing()
-{
-    OPER12 value;
-    value.xltype = xltypeMissing;
-    return value;
-}
-
-OPER12 error(int code)
-{
-    return OPER12(lumo::xlerr{code});
-}
+using test_values::column;
+using test_values::error;
+using test_values::missing;
 
 OPER12 number(double value)
 {
     return OPER12(value);
-}
-
-OPER12 column(std::initializer_list<OPER12> values)
-{
-    OPER12 value(values.size(), 1);
-    std::size_t i = 0;
-    for (const OPER12& v : values)
-        value[i++] = v;
-    return value;
 }
 
 std::string test(OPER12 text, OPER12 pattern, OPER12 case_sensitivity = missing())

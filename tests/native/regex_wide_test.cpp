@@ -14,20 +14,12 @@
 #include "support/alert_level.h"
 #include "support/fake_platform.h"
 #include "tests/shown.h"
+#include "tests/values.h"
 
 namespace {
 
-OPER12 missing()
-{
-    OPER12 value;
-    value.xltype = xltypeMissing;
-    return value;
-}
-
-OPER12 error(int code)
-{
-    return OPER12(lumo::xlerr{code});
-}
+using test_values::error;
+using test_values::missing;
 
 // An array of rows by columns, its values in rows.
 OPER12 array(std::size_t rows, std::size_t columns, std::initializer_list<OPER12> values)
