@@ -85,10 +85,17 @@ private:
     static constexpr std::int64_t check_interval = 16;
 
     // Where the stack is now; it grows down on every platform the add-in is
-    // built for.
+    // built for. A local's address, not the frame's: asking for the frame
+    // address gives every function this is inlined into a frame pointer, and
+    // in the 64-bit Windows build GCC describes the XMM registers saved by a
+    // function whose frame pointer is set before a large frame at places
+    // the unwinder does not read them from, so the function that catches a
+    // failure thrown through the matcher went on with those registers
+    // changed.
     static std::intptr_t stack_position()
     {
-        return reinterpret_cast<std::intptr_t>(__builtin_frame_address(0));
+        const char here = 0;
+        return reinterpret_cast<std::intptr_t>(&here);
     }
 
     void check()
