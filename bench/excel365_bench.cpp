@@ -7,64 +7,14 @@
 // raw_extract the text of the first match as a value handed to Excel and given back.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "lumo/returned.h"
-#include "regex/pcre2_api.h"
+#include "raw_pattern.h"
 #include "regex/regex.h"
 #include "workload_table.h"
 
 namespace {
-
-using Library = regex::Pcre2<char16_t>;
-
-std::u16string wide(const char* ascii)
-{
-    return std::u16string(ascii, ascii + std::strlen(ascii));
-}
-
-// A pattern compiled once, as raw PCRE2 matches it.
-class RawPattern {
-public:
-    explicit RawPattern(const std::u16string& pattern)
-    {
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        code_ = Library::compile(regex::units(pattern.data()), pattern.size(), Library::options, &error, &offset,
-                                 nullptr);
-        if (!code_ || Library::jit_compile(code_, PCRE2_JIT_COMPLETE) != 0)
-            throw std::runtime_error("the pattern does not compile with the JIT");
-        data_ = pcre2_match_data_create_from_pattern_16(code_, nullptr);
-    }
-    RawPattern(const RawPattern&) = delete;
-    RawPattern& operator=(const RawPattern&) = delete;
-    ~RawPattern()
-    {
-        Library::match_data_free(data_);
-        Library::code_free(code_);
-    }
-
-    bool test(const std::u16string& text) const
-    {
-        return pcre2_jit_match_16(code_, regex::units(text.data()), text.size(), 0, 0, data_, nullptr) >= 0;
-    }
-
-    // The first match as a text value handed over and given back, as the procedures' answers are.
-    void extract(const std::u16string& text) const
-    {
-        if (!test(text))
-            return;
-        const PCRE2_SIZE* ovector = Library::ovector_pointer(data_);
-        OPER12 value(text.substr(ovector[0], ovector[1] - ovector[0]).c_str());
-        xlAutoFree12(lumo::returned(value));
-    }
-
-private:
-    Library::code* code_ = nullptr;
-    Library::match_data* data_ = nullptr;
-};
 
 struct Cell {
     OPER12 text;
@@ -75,20 +25,14 @@ struct Cell {
 
 Cell short_cell(const Workload& w)
 {
-    return {OPER12(wide(w.subject).c_str()), OPER12(wide(w.pattern).c_str()), wide(w.subject), wide(w.pattern)};
+    return {OPER12(utf16(w.subject).c_str()), OPER12(utf16(w.pattern).c_str()), utf16(w.subject), utf16(w.pattern)};
 }
 
-// A cell of 32,767 characters of prose-like filler with the workload's subject at its end.
+// A cell of 32,767 characters with the workload's subject at its end.
 Cell long_cell(const Workload& w)
 {
-    const std::u16string end = wide(w.subject);
-    std::u16string text;
-    const std::u16string filler = u"the quick brown fox jumps over the lazy dog ";
-    while (text.size() + end.size() < 32767)
-        text += filler;
-    text.resize(32767 - end.size());
-    text += end;
-    return {OPER12(text.c_str()), OPER12(wide(w.pattern).c_str()), text, wide(w.pattern)};
+    const std::u16string text = long_cell_text(utf16(w.subject));
+    return {OPER12(text.c_str()), OPER12(utf16(w.pattern).c_str()), text, utf16(w.pattern)};
 }
 
 void per_character(benchmark::State& state, const Cell& cell)

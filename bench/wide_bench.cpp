@@ -13,21 +13,32 @@
 //   array    the same column in one call over the whole column, which shares
 //            its cells out among the add-in's workers, against 100,000
 //            single-cell calls on one thread and on all hardware threads
-//            (as Excel's multi-threaded recalculation makes them).
-// Usage: wide_bench [widths|length|threads|array]... (all four by default).
+//            (as Excel's multi-threaded recalculation makes them);
+//   excel365 REGEXTEST and REGEXEXTRACT per call through their wide
+//            procedures against raw PCRE2-JIT (bench/raw_pattern.h) on the
+//            same cells and patterns, on the realistic workloads' cells and
+//            on cells of 32,767 characters (per character), beside
+//            REGEX.MATCH and REGEX.SEARCH on the short cells;
+//   excel365_column  one call of each over the 100,000-cell column on all
+//            hardware threads against the same column on one thread (in
+//            calls too small to be shared out), beside the machine's own
+//            limit measured in the same run as `threads` measures it.
+// Usage: wide_bench [widths|length|threads|array|excel365|excel365_column]...
+// (all six by default).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lumo/array_call.h"
 #include "lumo/returned.h"
 #include "lumo/utility/worker_pool.h"
 #include "regex/operations.h"
+#include "raw_pattern.h"
 #include "regex/regex.h"
 #include "workload_table.h"
 
@@ -47,10 +58,19 @@ double least_seconds(int repetitions, const std::function<void()>& f)
     return best;
 }
 
+// The least time of one of calls calls of f, in seconds.
+double seconds_per_call(int calls, int repetitions, const std::function<void()>& f)
+{
+    return least_seconds(repetitions, [&] {
+               for (int i = 0; i < calls; ++i)
+                   f();
+           }) /
+           calls;
+}
+
 OPER12 wide(const char* ascii)
 {
-    std::u16string text(ascii, ascii + std::strlen(ascii));
-    return OPER12(text.c_str());
+    return OPER12(utf16(ascii).c_str());
 }
 
 void widths()
@@ -76,15 +96,8 @@ void widths()
              [&] { xlAutoFree12(lumo_regex_search12(&subject, &pattern, &flags)); }},
         };
         for (const Pair& p : pairs) {
-            auto per_call = [&](const std::function<void()>& f) {
-                return least_seconds(7, [&] {
-                           for (int i = 0; i < calls; ++i)
-                               f();
-                       }) /
-                       calls * 1e9;
-            };
-            const double narrow = per_call(p.narrow);
-            const double twin = per_call(p.wide);
+            const double narrow = seconds_per_call(calls, 7, p.narrow) * 1e9;
+            const double twin = seconds_per_call(calls, 7, p.wide) * 1e9;
             std::printf("%-12s %-8s %10.0f %10.0f %7.2f\n", w.name, p.function, narrow, twin, twin / narrow);
         }
     }
@@ -200,12 +213,19 @@ std::vector<OPER12> key_value_column()
     return column;
 }
 
+// The cells from first on, count of them, as one column.
+OPER12 as_column(const std::vector<OPER12>& cells, std::size_t first, std::size_t count)
+{
+    OPER12 column(count, 1);
+    for (std::size_t i = 0; i < count; ++i)
+        column[i] = cells[first + i];
+    return column;
+}
+
 void array()
 {
     const std::vector<OPER12> cells = key_value_column();
-    OPER12 column(cells.size(), 1);
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        column[i] = cells[i];
+    OPER12 column = as_column(cells, 0, cells.size());
     OPER12 pattern(u"(\\w+)=(\\w+)");
     OPER12 flags(0.0);
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
@@ -232,6 +252,15 @@ void array()
 // Beside the column, the machine's own ceiling: the same threads on
 // arithmetic that shares nothing, which a shared virtual machine does not
 // scale perfectly either.
+double arithmetic_seconds(unsigned count, std::size_t cells)
+{
+    return on_threads(count, cells, [](std::size_t i) {
+        volatile std::size_t sum = 0;
+        for (std::size_t k = 0; k < 1000; ++k)
+            sum = sum + k * i;
+    });
+}
+
 void threads()
 {
     const std::vector<OPER12> column = key_value_column();
@@ -241,24 +270,96 @@ void threads()
     auto search = [&](std::size_t i) {
         xlAutoFree12(lumo_regex_search12(const_cast<OPER12*>(&column[i]), &pattern, &flags));
     };
-    auto arithmetic = [](std::size_t i) {
-        volatile std::size_t sum = 0;
-        for (std::size_t k = 0; k < 1000; ++k)
-            sum = sum + k * i;
-    };
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
     std::vector<unsigned> counts = {1, 2, 4, 8};
     if (all > 8)
         counts.push_back(all);
     const double one = on_threads(1, cells, search);
-    const double one_arithmetic = on_threads(1, cells, arithmetic);
+    const double one_arithmetic = arithmetic_seconds(1, cells);
     std::printf("%8s %10s %10s %9s %14s\n", "threads", "seconds", "us/cell", "speed-up", "ceiling");
     for (unsigned count : counts) {
         const double seconds = count == 1 ? one : on_threads(count, cells, search);
-        const double ceiling = count == 1 ? one_arithmetic : on_threads(count, cells, arithmetic);
+        const double ceiling = count == 1 ? one_arithmetic : arithmetic_seconds(count, cells);
         std::printf("%8u %10.3f %10.2f %9.2f %14.2f\n", count, seconds, seconds / cells * 1e6, one / seconds,
                     one_arithmetic / ceiling);
     }
+}
+
+// The procedures of REGEXTEST and REGEXEXTRACT with their optional arguments omitted, as Excel passes them.
+XLOPER12* regextest(XLOPER12* text, XLOPER12* pattern)
+{
+    static OPER12 omitted;
+    return lumo_regextest12(text, pattern, &omitted);
+}
+
+XLOPER12* regexextract(XLOPER12* text, XLOPER12* pattern)
+{
+    static OPER12 omitted;
+    return lumo_regexextract12(text, pattern, &omitted, &omitted);
+}
+
+// Short cells in ns a call, long ones in ns a character; the ratios are the procedure's time over raw PCRE2-JIT's.
+void excel365()
+{
+    std::printf("%-12s %6s %10s %9s %6s %10s %9s %6s %9s %9s\n", "workload", "chars", "REGEXTEST", "raw test",
+                "ratio", "REGEXEXTR.", "raw extr.", "ratio", "MATCH", "SEARCH");
+    for (bool long_cells : {false, true}) {
+        std::printf("%s\n", long_cells ? "-- 32,767-character cells, ns a character" : "-- short cells, ns a call");
+        for (const Workload& w : workloads) {
+            const std::u16string text = long_cells ? long_cell_text(utf16(w.subject)) : utf16(w.subject);
+            OPER12 subject(text.c_str());
+            OPER12 pattern = wide(w.pattern);
+            OPER12 omitted;
+            const RawPattern raw(utf16(w.pattern));
+            const int calls = long_cells ? 20 : 20000;
+            const double unit = (long_cells ? 1e9 / static_cast<double>(text.size()) : 1e9);
+            auto ns = [&](const std::function<void()>& f) { return seconds_per_call(calls, 9, f) * unit; };
+            const double test = ns([&] { xlAutoFree12(regextest(&subject, &pattern)); });
+            const double raw_test = ns([&] { raw.test(text); });
+            const double extract = ns([&] { xlAutoFree12(regexextract(&subject, &pattern)); });
+            const double raw_extract = ns([&] { raw.extract(text); });
+            std::printf("%-12s %6zu %10.3g %9.3g %6.2f %10.3g %9.3g %6.2f", w.name, text.size(), test, raw_test,
+                        test / raw_test, extract, raw_extract, extract / raw_extract);
+            if (!long_cells) {
+                const double match = ns([&] { xlAutoFree12(lumo_regex_match12(&subject, &pattern, &omitted)); });
+                const double search = ns([&] { xlAutoFree12(lumo_regex_search12(&subject, &pattern, &omitted)); });
+                std::printf(" %9.3g %9.3g", match, search);
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+// One call over the whole column shares its cells among the add-in's workers; calls of 1,000 cells each, fewer
+// than a call shares out, make the same cells on the calling thread alone. The limit is the speed-up of arithmetic
+// on as many threads, measured between the two functions so that both are near it in time.
+void excel365_column()
+{
+    const std::vector<OPER12> cells = key_value_column();
+    OPER12 column = as_column(cells, 0, cells.size());
+    constexpr std::size_t piece = 1000;
+    static_assert(piece < lumo::shared_out_cells);
+    std::vector<OPER12> pieces;
+    for (std::size_t first = 0; first < cells.size(); first += piece)
+        pieces.push_back(as_column(cells, first, std::min(piece, cells.size() - first)));
+    OPER12 pattern(u"(\\w+)=(\\w+)");
+    const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("%-13s %12s %12s %9s %7s %9s\n", "", "1 thread s", "all cores s", "speed-up", "limit",
+                "of limit");
+    using Procedure = XLOPER12* (*)(XLOPER12*, XLOPER12*);
+    for (auto [name, procedure] : {std::pair<const char*, Procedure>{"REGEXTEST", regextest},
+                                   std::pair<const char*, Procedure>{"REGEXEXTRACT", regexextract}}) {
+        const double one_thread = least_seconds(10, [&] {
+            for (OPER12& p : pieces)
+                xlAutoFree12(procedure(&p, &pattern));
+        });
+        const double on_all = least_seconds(20, [&] { xlAutoFree12(procedure(&column, &pattern)); });
+        const double limit = arithmetic_seconds(1, cells.size()) / arithmetic_seconds(all, cells.size());
+        const double speed_up = one_thread / on_all;
+        std::printf("%-13s %12.4f %12.4f %9.2f %7.2f %9.2f\n", name, one_thread, on_all, speed_up, limit,
+                    speed_up / limit);
+    }
+    std::printf("(%u hardware threads)\n", all);
 }
 
 }  // namespace
@@ -267,7 +368,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> parts(argv + 1, argv + argc);
     if (parts.empty())
-        parts = {"widths", "length", "threads", "array"};
+        parts = {"widths", "length", "threads", "array", "excel365", "excel365_column"};
     for (const std::string& part : parts) {
         std::printf("== %s\n", part.c_str());
         if (part == "widths")
@@ -278,6 +379,10 @@ int main(int argc, char** argv)
             threads();
         else if (part == "array")
             array();
+        else if (part == "excel365")
+            excel365();
+        else if (part == "excel365_column")
+            excel365_column();
         else
             return std::fprintf(stderr, "unknown part %s\n", part.c_str()), 2;
         std::fflush(stdout);
