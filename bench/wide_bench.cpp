@@ -37,8 +37,8 @@
 #include "lumo/array_call.h"
 #include "lumo/returned.h"
 #include "lumo/utility/worker_pool.h"
-#include "regex/operations.h"
 #include "raw_pattern.h"
+#include "regex/operations.h"
 #include "regex/regex.h"
 #include "workload_table.h"
 
@@ -252,13 +252,16 @@ void array()
 // Beside the column, the machine's own ceiling: the same threads on
 // arithmetic that shares nothing, which a shared virtual machine does not
 // scale perfectly either.
-double arithmetic_seconds(unsigned count, std::size_t cells)
+double arithmetic_seconds(unsigned count, std::size_t cells, int repetitions = 5)
 {
-    return on_threads(count, cells, [](std::size_t i) {
-        volatile std::size_t sum = 0;
-        for (std::size_t k = 0; k < 1000; ++k)
-            sum = sum + k * i;
-    });
+    return on_threads(
+        count, cells,
+        [](std::size_t i) {
+            volatile std::size_t sum = 0;
+            for (std::size_t k = 0; k < 1000; ++k)
+                sum = sum + k * i;
+        },
+        repetitions);
 }
 
 void threads()
@@ -332,7 +335,8 @@ void excel365()
 
 // One call over the whole column shares its cells among the add-in's workers; calls of 1,000 cells each, fewer
 // than a call shares out, make the same cells on the calling thread alone. The limit is the speed-up of arithmetic
-// on as many threads, measured between the two functions so that both are near it in time.
+// on as many threads, measured after each function so that both are near it in time, its run on all threads the
+// least of as many runs as the call's, since the other work on the machine disturbs it as much.
 void excel365_column()
 {
     const std::vector<OPER12> cells = key_value_column();
@@ -354,7 +358,7 @@ void excel365_column()
                 xlAutoFree12(procedure(&p, &pattern));
         });
         const double on_all = least_seconds(20, [&] { xlAutoFree12(procedure(&column, &pattern)); });
-        const double limit = arithmetic_seconds(1, cells.size()) / arithmetic_seconds(all, cells.size());
+        const double limit = arithmetic_seconds(1, cells.size()) / arithmetic_seconds(all, cells.size(), 20);
         const double speed_up = one_thread / on_all;
         std::printf("%-13s %12.4f %12.4f %9.2f %7.2f %9.2f\n", name, one_thread, on_all, speed_up, limit,
                     speed_up / limit);
