@@ -94,8 +94,9 @@ private:
     // changed.
     static std::intptr_t stack_position()
     {
-        const char here = 0;
-        return reinterpret_cast<std::intptr_t>(&here);
+        std::intptr_t here = 0;
+        here = reinterpret_cast<std::intptr_t>(&here);
+        return here;
     }
 
     void check()
