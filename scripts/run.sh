@@ -41,6 +41,10 @@ formulas=(
   'REGEX.SEARCH("a1 b22 c333", "\d+", REGEX_SEARCH_ALL())'
   'REGEX.REPLACE({"a-b";"c-d"}, "-", {"+","*"})'
   'REGEX.SEARCH({"key=value";"none";"a=b"}, "(\w+)=(\w+)")'
+  'REGEXTEST("Order 66", "\d+")'
+  'REGEXEXTRACT("O my Luve red rose", "O my (\w+) red (\w+)", 2)'
+  'REGEXREPLACE("0000abcd", "0", "1", -1)'
+  'REGEXEXTRACT("price: $30", "(?<=\$)\d+")'
 )
 for formula in "${formulas[@]}"; do
   echo "=$formula"
@@ -58,6 +62,11 @@ trap 'rm -f "$cell_file"; cleanup_wine_prefix' EXIT
 long='REGEX.REPLACE(A1, "(a|b)*b", "whole cell, ")'
 echo "=$long, where A1 holds abab...a (32,767 characters)"
 host regex.xll --leaks --batch "$(winepath -w "$cell_file")" "$long" | sed 's/^/    /'
+
+# Where Excel has Excel 365's functions built in, the add-in leaves them to it.
+built_in='REGEXTEST("a", "a")'
+echo "=$built_in, in an Excel that has REGEXTEST built in"
+host regex.xll --leaks --built-in REGEXTEST,REGEXEXTRACT,REGEXREPLACE "$built_in" | sed 's/^/    /'
 
 echo
 echo "The function wizard's view of regex.xll:"
