@@ -20,10 +20,7 @@ StartPositions<C> analysed(const std::__detail::_NFA<traits<C>>& automaton);
 template <class C>
 const StartPositions<C>& start_positions(const BasicRegex<C>& pattern)
 {
-    using Reader = std::__detail::_Executor<detail::AutomatonReader<C>*,
-                                            std::allocator<std::sub_match<detail::AutomatonReader<C>*>>,
-                                            traits<C>, true>;
-    return Reader::automaton(pattern)._M_traits.starts;
+    return automaton_of(pattern)._M_traits.starts;
 }
 
 }  // namespace regex
