@@ -1,6 +1,9 @@
 // A compiled pattern as the pattern cache keeps it: the facility's, and beside it the lazy automaton that answers
 // yes-or-no questions about it without the facility (regex/lazy_dfa.h), made when a call first asks one of a
-// regular pattern, and grown as calls use it.
+// regular pattern, and grown as calls use it. The facility's search with this pattern asks the automaton whether a
+// match begins at a position before it tries its matcher there (regex/facility_hooks.h): the compiled automaton's
+// traits name the pattern that keeps them, and a search asks only when the pattern it was given is that one, not a
+// copy that shares the automaton.
 #pragma once
 
 #include <atomic>
@@ -18,6 +21,7 @@ public:
     CompiledPattern(It first, It last, std::regex_constants::syntax_option_type syntax)
         : BasicRegex<C>(first, last, syntax), regular_(is_regular(*this))
     {
+        automaton_of(*this)._M_traits.compiled = this;
     }
     ~CompiledPattern() { delete dfa_.load(std::memory_order_relaxed); }
     CompiledPattern(const CompiledPattern&) = delete;

@@ -1,5 +1,6 @@
 #include "regex/facility_hooks.h"
 
+#include "regex/compiled_pattern.h"
 #include "regex/pattern_analysis.h"
 
 #include <cstdint>
@@ -187,14 +188,56 @@ void std::__detail::_NFA<regex::traits<wchar_t>>::_M_eliminate_dummy()
     _M_traits.starts = ::regex::analysed(*this);
 }
 
-// The library's search, passing over what cannot match, for each character type.
+namespace regex::detail {
+
+namespace {
+
+// The questions a search asks of the lazy automaton of the pattern it searches with, when that is a pattern of the
+// cache's and regular (regex/compiled_pattern.h).
+template <class C>
+std::optional<typename LazyDfa<C>::Attempts> known_starts(const BasicRegex<C>& pattern,
+                                                         const std::__detail::_NFA<traits<C>>& automaton,
+                                                         const C* first, const C* last,
+                                                         std::regex_constants::match_flag_type flags,
+                                                         StepBudget& budget)
+{
+    std::optional<typename LazyDfa<C>::Attempts> attempts;
+    const CompiledPattern<C>* compiled = automaton._M_traits.compiled;
+    if (compiled && static_cast<const BasicRegex<C>*>(compiled) == &pattern) {
+        if (const LazyDfa<C>* dfa = compiled->dfa())
+            attempts.emplace(*dfa, first, last, flags, budget);
+    }
+    return attempts;
+}
+
+}  // namespace
+
+}  // namespace regex::detail
+
+// The library's search, passing over what cannot match, for each character type: where the lazy automaton answers,
+// the matcher runs once, at the first position where a match begins; otherwise it runs at each position where one
+// may begin.
 #define REGEX_SKIPPING_SEARCH(C)                                                                             \
     template <>                                                                                              \
     bool regex::detail::CountingExecutor<C>::_M_search()                                                     \
     {                                                                                                        \
         const ::regex::StartPositions<C>& starts = _M_nfa._M_traits.starts;                                  \
-        if (!starts.may_hold_match(_M_begin.base(), _M_end.base()))                                          \
+        const C* const first = _M_begin.base();                                                              \
+        const C* const last = _M_end.base();                                                                 \
+        if (!starts.may_hold_match(first, last))                                                             \
             return false;                                                                                    \
+        if (auto known = ::regex::detail::known_starts(_M_re, _M_nfa, first, last, _M_flags,                \
+                                                       *_M_begin.budget())) {                                \
+            if (const auto found = known->first_start()) {                                                   \
+                if (!*found)                                                                                 \
+                    return false;                                                                            \
+                if (*found != first) {                                                                       \
+                    _M_flags |= std::regex_constants::match_prev_avail;                                      \
+                    _M_begin += *found - first;                                                              \
+                }                                                                                            \
+                return _M_search_from_first();                                                               \
+            }                                                                                                \
+        }                                                                                                    \
         if (_M_search_from_first())                                                                          \
             return true;                                                                                     \
         if (_M_flags & std::regex_constants::match_continuous)                                               \
@@ -203,7 +246,7 @@ void std::__detail::_NFA<regex::traits<wchar_t>>::_M_eliminate_dummy()
         while (_M_begin != _M_end) {                                                                         \
             ++_M_begin;                                                                                      \
             if (starts.skips) {                                                                              \
-                const C* next = starts.next(_M_begin.base(), _M_end.base(), _M_nfa);                         \
+                const C* next = starts.next(_M_begin.base(), last, _M_nfa);                                  \
                 if (!next)                                                                                   \
                     return false;                                                                            \
                 _M_begin += next - _M_begin.base();                                                          \

@@ -124,7 +124,9 @@ void std::__detail::_NFA<regex::traits<wchar_t>>::_M_eliminate_dummy();
 // _Executor::_M_search): the library's own, trying its matcher at the first
 // position and then, under match_prev_avail, at each later one, except that
 // it gives up at once on a subject without a character every match holds and
-// passes over the positions where no match can begin (regex/start_positions.h).
+// passes over the positions where no match can begin (regex/start_positions.h);
+// with a regular pattern of the cache's (regex/compiled_pattern.h), whose lazy
+// automaton tells where a match begins, it tries its matcher only there.
 // The positions passed over are those where the matcher would fail, and a
 // failing attempt leaves nothing behind, so every answer is the library's;
 // only the steps spent on those failures are saved.

@@ -10,6 +10,7 @@ namespace rc = std::regex_constants;
 using std::__detail::_StateIdT;
 
 constexpr std::uint8_t no_class = 0xFF;
+constexpr char word_class_name[] = "w";
 
 // Where a multiline ^ or $ may match, as the facility's matcher has it (regex/facility_hooks.h).
 bool line_terminator(char c)
@@ -77,7 +78,10 @@ struct LazyDfa<C>::Variant {
     // Where a walk ends, with or without a match.
     Row matched;
     Row unmatched;
+    // Where a walk begins: at the start of the subject, or past a character that is a word character (1), a line
+    // terminator (2), both or neither, as far as the pattern's assertions tell them apart.
     Row start;
+    std::array<Row, 4> after;
     // Under the mutex.
     std::vector<std::unique_ptr<Row>> owned;
     std::map<std::vector<_StateIdT>, const Row*> rows;
@@ -120,7 +124,8 @@ LazyDfa<C>::LazyDfa(const BasicRegex<C>& pattern)
     : nfa_(automaton_of(pattern)),
       multiline_((nfa_._M_options() & rc::multiline) != 0),
       has_word_boundary_(false),
-      has_line_assertion_(false)
+      has_line_assertion_(false),
+      word_class_(nfa_._M_traits.lookup_classname(word_class_name, word_class_name + 1))
 {
     using namespace std::__detail;
     matcher_index_.assign(nfa_.size(), -1);
@@ -164,8 +169,7 @@ auto LazyDfa<C>::tables() const -> Tables&
 template <class C>
 bool LazyDfa<C>::word(C c) const
 {
-    static const C w[2] = {'w'};
-    return nfa_._M_traits.isctype(c, nfa_._M_traits.lookup_classname(w, w + 1));
+    return nfa_._M_traits.isctype(c, word_class_);
 }
 
 // Which matchers hold the character, and what the assertions ask of it, as bits.
@@ -238,6 +242,8 @@ typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Tables& t, Question question, 
     fresh->flags = flags;
     fresh->visited.resize(nfa_.size());
     fresh->start.context = {true, false, false, false};
+    for (std::size_t k = 0; k < fresh->after.size(); ++k)
+        fresh->after[k].context = {true, true, (k & 1) != 0, (k & 2) != 0};
     t.variants[index].store(fresh.get(), std::memory_order_release);
     return *fresh.release();
 }
@@ -376,42 +382,121 @@ auto LazyDfa<C>::add_transition(Tables& t, Variant& v, const Row& from, int colu
 }
 
 template <class C>
+auto LazyDfa<C>::next(Tables& t, Variant& v, const Row* row, int column, StepBudget& budget,
+                      std::int64_t& work) const -> const Row*
+{
+    if (const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire))
+        return target;
+    return grown(t, v, *row, column, budget, work);
+}
+
+template <class C>
+auto LazyDfa<C>::grown(Tables& t, Variant& v, const Row& row, int column, StepBudget& budget,
+                       std::int64_t& work) const -> const Row*
+{
+    const std::int64_t before = work;
+    const Row* target = add_transition(t, v, row, column, work);
+    if (work > before)
+        budget.spend(work - before);
+    return target;
+}
+
+template <class C>
+int LazyDfa<C>::column_of(Tables& t, C c) const
+{
+    const std::uint32_t unit = unit_of(c);
+    if (unit > 0xFFFF)
+        return -1;
+    const int column = class_of(t, unit);
+    return column >= 0 ? column : add_class(t, unit);
+}
+
+template <class C>
 std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view<C> subject,
                                        rc::match_flag_type flags, StepBudget& budget) const
 {
     Tables& t = tables();
     Variant& v = variant(t, question, flags);
     std::int64_t work = 0;
-    // The state a state's column leads to, added when missing; none when the bounds refuse it.
-    auto next = [&](const Row* row, int column) {
-        const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
-        if (!target) {
-            const std::int64_t before = work;
-            target = add_transition(t, v, *row, column, work);
-            if (work > before)
-                budget.spend(work - before);
-        }
-        return target;
-    };
     const Row* row = &v.start;
     for (const C c : subject) {
         budget.spend();
-        const std::uint32_t unit = unit_of(c);
-        if (unit > 0xFFFF)
-            return std::nullopt;
-        int column = class_of(t, unit);
-        if (column < 0 && (column = add_class(t, unit)) < 0)
-            return std::nullopt;
-        row = next(row, column);
-        if (!row)
+        const int column = column_of(t, c);
+        if (column < 0 || !(row = next(t, v, row, column, budget, work)))
             return std::nullopt;
         if (row == &v.matched || row == &v.unmatched)
             return row == &v.matched;
     }
-    row = next(row, max_classes);
-    if (!row)
+    if (!(row = next(t, v, row, max_classes, budget, work)))
         return std::nullopt;
     return row == &v.matched;
+}
+
+template <class C>
+LazyDfa<C>::Attempts::Attempts(const LazyDfa& dfa, const C* first, const C* last, rc::match_flag_type flags,
+                               StepBudget& budget)
+    : dfa_(dfa),
+      tables_(dfa.tables()),
+      variant_(dfa.variant(tables_, Question::any, flags | rc::match_continuous)),
+      first_(first),
+      last_(last),
+      flags_(flags),
+      budget_(budget)
+{
+    if (!dfa.has_word_boundary_ && !(dfa.multiline_ && dfa.has_line_assertion_))
+        after_any_ = &variant_.after[0];
+}
+
+template <class C>
+auto LazyDfa<C>::Attempts::start_row(const C* p) const -> const Row*
+{
+    if (p == first_ && !(flags_ & rc::match_prev_avail))
+        return &variant_.start;
+    const bool after_word = dfa_.has_word_boundary_ && dfa_.word(p[-1]);
+    const bool after_line = dfa_.multiline_ && dfa_.has_line_assertion_ && line_terminator(p[-1]);
+    return &variant_.after[(after_word ? 1 : 0) | (after_line ? 2 : 0)];
+}
+
+template <class C>
+std::optional<const C*> LazyDfa<C>::Attempts::first_start()
+{
+    const StartPositions<C>& starts = dfa_.nfa_._M_traits.starts;
+    const Row* const matched = &variant_.matched;
+    const Row* const unmatched = &variant_.unmatched;
+    for (const C* start = first_;; ++start) {
+        if (start != first_ && starts.skips && !(start = starts.next(start, last_, dfa_.nfa_)))
+            return nullptr;
+        const Row* row = after_any_ && start != first_ ? after_any_ : start_row(start);
+        for (const C* p = start;; ++p) {
+            if (p == last_) {
+                if (!(row = dfa_.next(tables_, variant_, row, max_classes, budget_, work_)))
+                    return std::nullopt;
+                break;
+            }
+            budget_.spend();
+            const int column = dfa_.column_of(tables_, *p);
+            if (column < 0)
+                return std::nullopt;
+            // The transition's load, inline: most steps of a search are this and the memory below.
+            const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
+            if (!target && !(target = dfa_.grown(tables_, variant_, *row, column, budget_, work_)))
+                return std::nullopt;
+            row = target;
+            if (row == matched || row == unmatched)
+                break;
+            // A walk from an earlier position that found no match had this state here: this one goes on as it did.
+            Passed& passed = passed_[static_cast<std::size_t>(p + 1 - first_) % passed_positions];
+            if (passed.position == p + 1 && passed.row == row) {
+                row = unmatched;
+                break;
+            }
+            passed = {p + 1, row};
+        }
+        if (row == matched)
+            return start;
+        if (start == last_ || (flags_ & rc::match_continuous))
+            return nullptr;
+    }
 }
 
 template bool is_regular(const BasicRegex<char>&);

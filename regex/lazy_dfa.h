@@ -53,6 +53,8 @@ public:
     std::optional<bool> answer(Question question, std::basic_string_view<C> subject,
                                std::regex_constants::match_flag_type flags, StepBudget& budget) const;
 
+    class Attempts;
+
     // The bounds. A class of characters is a transition's column; the last column is the end of the subject.
     static constexpr int max_classes = 63;
     static constexpr std::size_t max_states = 512;
@@ -82,6 +84,13 @@ private:
                               std::int64_t& work) const;
     std::vector<std::uint32_t> signature(C c) const;
     bool word(C c) const;
+    // The state a state's column leads to, added when missing; none when the bounds refuse it.
+    const Row* next(Tables& tables, Variant& variant, const Row* row, int column, StepBudget& budget,
+                    std::int64_t& work) const;
+    const Row* grown(Tables& tables, Variant& variant, const Row& row, int column, StepBudget& budget,
+                     std::int64_t& work) const;
+    // The column of a character; none past the bounds.
+    int column_of(Tables& tables, C c) const;
 
     const Nfa& nfa_;
     bool multiline_;
@@ -90,11 +99,55 @@ private:
     // The states that test a character, and each state's place among them.
     std::vector<std::__detail::_StateIdT> matchers_;
     std::vector<int> matcher_index_;
+    typename traits<C>::char_class_type word_class_;
 
     // What the automaton has grown, made when a walk first needs it: a pattern that is never asked, or is not
     // regular, holds none.
     mutable std::atomic<Tables*> tables_{nullptr};
     Tables& tables() const;
+};
+
+// The questions of one search, which asks at one start position after another whether the facility's matcher finds
+// a match beginning there (its attempt at a position, as under match_continuous), within the bounds of one call for
+// the whole search. The answer at a position is the facility's, so that a search need not try its matcher where the
+// answer is no, and will find the match it tries where the answer is yes. The walks from neighbouring positions
+// often meet: a walk that reaches the state that the walk before it had at the same position, which found no match,
+// ends there, so that a search over a long subject reads most characters once or twice, not once per walk.
+template <class C>
+class LazyDfa<C>::Attempts {
+public:
+    // A search of [first, last) under flags, which has match_prev_avail at every position past the first.
+    Attempts(const LazyDfa& dfa, const C* first, const C* last, std::regex_constants::match_flag_type flags,
+             StepBudget& budget);
+
+    // The first position from the search's first on (the first alone under match_continuous) where a match
+    // begins, the search's flags there being flags with match_prev_avail past the first; nullptr when there is
+    // none. Past the first, only the positions where the pattern's start positions (regex/start_positions.h) say
+    // that a match may begin are asked. None when a walk would take the automaton past its bounds.
+    std::optional<const C*> first_start();
+
+private:
+    // The state a walk that found no match had at a position, kept for a few positions back.
+    struct Passed {
+        const C* position = nullptr;
+        const Row* row = nullptr;
+    };
+    static constexpr std::size_t passed_positions = 32;
+
+    const Row* start_row(const C* p) const;
+
+    const LazyDfa& dfa_;
+    Tables& tables_;
+    Variant& variant_;
+    const C* first_;
+    const C* last_;
+    std::regex_constants::match_flag_type flags_;
+    StepBudget& budget_;
+    std::int64_t work_ = 0;
+    // Where a walk past the first position begins when the character before it does not count.
+    const Row* after_any_ = nullptr;
+    // By position, modulo their number.
+    std::array<Passed, passed_positions> passed_{};
 };
 
 extern template bool is_regular(const BasicRegex<char>&);

@@ -31,6 +31,9 @@ namespace regex {
 template <class C>
 class traits;
 
+template <class C>
+class CompiledPattern;
+
 // ECMAScript's canonical form of a character for case-insensitive matching
 // without the u flag: its upper case when that is one UTF-16 unit, except
 // that a character past ASCII never becomes an ASCII one (so "ß" stays "ß"
@@ -60,6 +63,9 @@ public:
 
     // Where a match may start, found when the pattern that keeps these traits compiles (regex/pattern_analysis.h).
     StartPositions<char> starts;
+    // The pattern cache's compiled pattern that keeps these traits, whose automaton (regex/compiled_pattern.h)
+    // the search asks before it tries a position; none for a pattern compiled elsewhere.
+    mutable const CompiledPattern<char>* compiled = nullptr;
 };
 
 template <>
@@ -106,6 +112,9 @@ public:
     std::vector<std::uint32_t> extra_steps;
     // Where a match may start, found when the pattern that keeps these traits compiles (regex/pattern_analysis.h).
     StartPositions<wchar_t> starts;
+    // The pattern cache's compiled pattern that keeps these traits, whose automaton (regex/compiled_pattern.h)
+    // the search asks before it tries a position; none for a pattern compiled elsewhere.
+    mutable const CompiledPattern<wchar_t>* compiled = nullptr;
 
 private:
     static char_class_type class_named(std::string_view name);

@@ -1,5 +1,7 @@
 // The searches of REGEX.SEARCH and REGEX.REPLACE pass over what a pattern
-// can never match (regex/start_positions.h): what the analysis finds for a
+// can never match (regex/start_positions.h), and with a pattern of the
+// cache's kind also over the positions where its lazy automaton answers that
+// no match begins (regex/compiled_pattern.h): what the analysis finds for a
 // few patterns, and the answers of every accelerated path against the
 // facility's own search (tests/facility_alone.h) over a corpus of patterns
 // (the fuzzer's seeds, the functions' tables and generated ones) times
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/compiled_pattern.h"
 #include "regex/facility.h"
 #include "regex/operations.h"
 #include "regex/pattern_analysis.h"
@@ -267,9 +270,10 @@ std::vector<std::string> subjects_for(std::mt19937& engine, const std::string& e
     static const char alphabet[] = "abcxyzA0@=_. \n\r-";
     std::vector<std::string> subjects(std::begin(fixed_subjects), std::end(fixed_subjects));
     subjects.push_back(extra);
-    for (int i = 0; i < 5; ++i) {
+    // The last is longer than the few dozen positions back that the automaton's search remembers.
+    for (int i = 0; i < 6; ++i) {
         std::string subject;
-        for (unsigned n = engine() % 14; n > 0; --n)
+        for (unsigned n = i < 5 ? engine() % 14 : 40 + engine() % 50; n > 0; --n)
             subject += alphabet[engine() % (sizeof alphabet - 1)];
         subjects.push_back(subject);
     }
@@ -308,19 +312,35 @@ struct Tally {
     int differences = 0;
 };
 
-// Compares the add-in's answer with the facility's alone, unless either gives up.
+// The same pattern compiled twice: as a plain pattern, whose search passes over what the analysis rules out, and as
+// the cache's, whose search also asks its automaton.
 template <class C>
-void compare(Tally& tally, const std::basic_string<C>& subject, const regex::BasicRegex<C>& pattern,
-             std::int32_t flags, const std::string& pattern_text)
+struct Compiled {
+    Compiled(const std::basic_string<C>& text, std::int32_t flags)
+        : plain(text, regex::syntax_options(flags)),
+          cached(text.begin(), text.end(), regex::syntax_options(flags))
+    {
+    }
+    const regex::BasicRegex<C> plain;
+    const regex::CompiledPattern<C> cached;
+};
+
+// Compares the add-in's answers with the facility's alone, unless one gives up.
+template <class C>
+void compare(Tally& tally, const std::basic_string<C>& subject, const Compiled<C>& pattern, std::int32_t flags,
+             const std::string& pattern_text)
 {
-    std::vector<long> accelerated;
+    std::vector<long> plain;
+    std::vector<long> cached;
     std::vector<long> alone;
     try {
-        regex::Bounded walk(20'000, regex::StepBudget::default_depth);
         const std::basic_string_view<C> text(subject);
-        accelerated = facility_alone::transcript(walk, text, pattern, format<C>(), flags);
+        regex::Bounded walk(20'000, regex::StepBudget::default_depth);
+        plain = facility_alone::transcript(walk, text, pattern.plain, format<C>(), flags);
+        regex::Bounded cached_walk(20'000, regex::StepBudget::default_depth);
+        cached = facility_alone::transcript(cached_walk, text, pattern.cached, format<C>(), flags);
         facility_alone::Walk reference(200'000);
-        alone = facility_alone::transcript(reference, text, pattern, format<C>(), flags);
+        alone = facility_alone::transcript(reference, text, pattern.plain, format<C>(), flags);
     }
     catch (const regex::budget_exhausted&) {
         ++tally.given_up;
@@ -331,10 +351,10 @@ void compare(Tally& tally, const std::basic_string<C>& subject, const regex::Bas
         return;
     }
     ++tally.compared;
-    if (accelerated != alone) {
+    if (plain != alone || cached != alone) {
         ++tally.differences;
-        ADD_FAILURE() << "pattern '" << pattern_text << "', flags " << flags << ", width " << sizeof(C)
-                      << ", subject of " << subject.size() << " characters: '"
+        ADD_FAILURE() << (plain != alone ? "plain" : "cached") << " pattern '" << pattern_text << "', flags "
+                      << flags << ", width " << sizeof(C) << ", subject of " << subject.size() << " characters: '"
                       << std::string(subject.begin(), subject.end()) << "'";
     }
 }
@@ -379,16 +399,16 @@ void run(Tally& tally, Share& share, std::mt19937& engine, const std::string& pa
     const auto subjects = subjects_for(engine, own_subject);
     for (std::int32_t f : flags) {
         try {
-            const regex::Regex narrow(pattern, regex::syntax_options(f));
+            const Compiled<char> narrow(pattern, f);
             if (f == 0)
-                count_share(share, narrow);
+                count_share(share, narrow.plain);
             for (const std::string& subject : subjects)
                 compare(tally, subject, narrow, f, pattern);
         }
         catch (const std::regex_error&) {
         }
         try {
-            const regex::WideRegex wide(widened<wchar_t>(pattern), regex::syntax_options(f));
+            const Compiled<wchar_t> wide(widened<wchar_t>(pattern), f);
             for (std::size_t k = 0; k < subjects.size(); ++k)
                 compare(tally, wide_subject(subjects[k], k + index), wide, f, pattern);
         }
