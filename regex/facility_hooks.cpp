@@ -192,8 +192,12 @@ namespace regex::detail {
 
 namespace {
 
+// The shortest text searched for which asking the automaton where a match begins pays: it costs a walk of its own
+// before the matcher's, where a short cell leaves the matcher few positions to try.
+constexpr std::ptrdiff_t walked_searches = 64;
+
 // The questions a search asks of the lazy automaton of the pattern it searches with, when that is a pattern of the
-// cache's and regular (regex/compiled_pattern.h).
+// cache's and regular (regex/compiled_pattern.h), and the text is long enough.
 template <class C>
 std::optional<typename LazyDfa<C>::Attempts> known_starts(const BasicRegex<C>& pattern,
                                                          const std::__detail::_NFA<traits<C>>& automaton,
@@ -203,7 +207,7 @@ std::optional<typename LazyDfa<C>::Attempts> known_starts(const BasicRegex<C>& p
 {
     std::optional<typename LazyDfa<C>::Attempts> attempts;
     const CompiledPattern<C>* compiled = automaton._M_traits.compiled;
-    if (compiled && static_cast<const BasicRegex<C>*>(compiled) == &pattern) {
+    if (last - first >= walked_searches && compiled && static_cast<const BasicRegex<C>*>(compiled) == &pattern) {
         if (const LazyDfa<C>* dfa = compiled->dfa())
             attempts.emplace(*dfa, first, last, flags, budget);
     }

@@ -270,10 +270,11 @@ std::vector<std::string> subjects_for(std::mt19937& engine, const std::string& e
     static const char alphabet[] = "abcxyzA0@=_. \n\r-";
     std::vector<std::string> subjects(std::begin(fixed_subjects), std::end(fixed_subjects));
     subjects.push_back(extra);
-    // The last is longer than the few dozen positions back that the automaton's search remembers.
-    for (int i = 0; i < 6; ++i) {
+    // The last two are as long as the texts whose searches ask the automaton where a match begins, and longer
+    // than the few dozen positions back that such a search remembers.
+    for (int i = 0; i < 7; ++i) {
         std::string subject;
-        for (unsigned n = i < 5 ? engine() % 14 : 40 + engine() % 50; n > 0; --n)
+        for (unsigned n = i < 5 ? engine() % 14 : 64 + engine() % 64; n > 0; --n)
             subject += alphabet[engine() % (sizeof alphabet - 1)];
         subjects.push_back(subject);
     }
