@@ -3,6 +3,7 @@
 // both are given.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -15,12 +16,11 @@ class RawPattern {
 public:
     using Library = regex::Pcre2<char16_t>;
 
-    explicit RawPattern(const std::u16string& pattern)
+    explicit RawPattern(const std::u16string& pattern, std::uint32_t options = Library::options)
     {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        code_ = Library::compile(regex::units(pattern.data()), pattern.size(), Library::options, &error, &offset,
-                                 nullptr);
+        code_ = Library::compile(regex::units(pattern.data()), pattern.size(), options, &error, &offset, nullptr);
         if (!code_ || Library::jit_compile(code_, PCRE2_JIT_COMPLETE) != 0)
             throw std::runtime_error("the pattern does not compile with the JIT");
         data_ = pcre2_match_data_create_from_pattern_16(code_, nullptr);

@@ -22,9 +22,13 @@
 //   excel365_column  one call of each over the 100,000-cell column on all
 //            hardware threads against the same column on one thread (in
 //            calls too small to be shared out), beside the machine's own
-//            limit measured in the same run as `threads` measures it.
-// Usage: wide_bench [widths|length|threads|array|excel365|excel365_column]...
-// (all six by default).
+//            limit measured in the same run as `threads` measures it;
+//   long_search  REGEX.SEARCH on 1,000, 8,000 and 32,767 characters of prose
+//            with one match at the end (bench/long_workloads.h), through the
+//            wide procedure and from the pattern cache on, against raw
+//            PCRE2-JIT, per character.
+// Usage: wide_bench [widths|length|threads|array|excel365|excel365_column|long_search]...
+// (all but long_search by default).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -37,8 +41,11 @@
 #include "lumo/array_call.h"
 #include "lumo/returned.h"
 #include "lumo/utility/worker_pool.h"
+#include "long_workloads.h"
 #include "raw_pattern.h"
+#include "regex/functions.h"
 #include "regex/operations.h"
+#include "regex/pattern_cache.h"
 #include "regex/regex.h"
 #include "workload_table.h"
 
@@ -333,6 +340,45 @@ void excel365()
     }
 }
 
+// REGEX.SEARCH over long prose with one match at its end, in ns a character: the wide procedure (which moves a
+// subject this long to a worker's large stack), the search from the pattern cache on, on one large stack that every
+// round reuses, and raw PCRE2-JIT on the same text as UTF-16 units without Unicode options, as the add-in's \w and
+// \d are ASCII.
+void long_search()
+{
+    std::printf("%-10s %6s %10s %10s %10s %7s\n", "workload", "chars", "twin", "cached", "PCRE2-JIT", "ratio");
+    static lumo::WorkerPool one_stack(std::size_t{256} << 20);
+    // What the searches found, kept so that they are not optimised away.
+    static volatile std::size_t found_groups = 0;
+    for (const LongWorkload& w : long_workloads) {
+        for (int length : lengths) {
+            const std::u16string text = utf16(subject_of(w, length).c_str());
+            OPER12 subject(text.c_str());
+            OPER12 pattern = wide(w.pattern);
+            OPER12 flags(0.0);
+            const int calls = length > 10000 ? 20 : 100;
+            const double per_char = 1e9 / length;
+            const double twin =
+                seconds_per_call(calls, 7, [&] { xlAutoFree12(lumo_regex_search12(&subject, &pattern, &flags)); });
+            const std::wstring wide_text(text.begin(), text.end());
+            const std::string ascii_pattern = w.pattern;
+            const std::wstring wide_pattern(ascii_pattern.begin(), ascii_pattern.end());
+            const double cached = one_stack.run([&] {
+                return seconds_per_call(calls, 7, [&] {
+                    const auto compiled = regex::pattern_cache<wchar_t>().compiled(wide_pattern);
+                    regex::Bounded walk(regex::StepBudget::default_steps, regex::large_stack_depth);
+                    const auto found = regex::first_match(walk, std::wstring_view(wide_text), *compiled, 0);
+                    found_groups = found_groups + found.size();
+                });
+            });
+            const RawPattern raw(utf16(w.pattern), 0);
+            const double pcre2 = seconds_per_call(calls, 7, [&] { raw.extract(text); });
+            std::printf("%-10s %6d %10.2f %10.2f %10.2f %7.1f\n", w.name, length, twin * per_char, cached * per_char,
+                        pcre2 * per_char, cached / pcre2);
+        }
+    }
+}
+
 // One call over the whole column shares its cells among the add-in's workers; calls of 1,000 cells each, fewer
 // than a call shares out, make the same cells on the calling thread alone. The limit is the speed-up of arithmetic
 // on as many threads, measured after each function so that both are near it in time, its run on all threads the
@@ -387,6 +433,8 @@ int main(int argc, char** argv)
             excel365();
         else if (part == "excel365_column")
             excel365_column();
+        else if (part == "long_search")
+            long_search();
         else
             return std::fprintf(stderr, "unknown part %s\n", part.c_str()), 2;
         std::fflush(stdout);
