@@ -197,9 +197,25 @@ bool keep_first(StartPositions<C>& starts, const Automaton<C>& automaton, std::v
     return true;
 }
 
+// The one character that the states reading a match's character at some distance all match, if they are literals
+// of one character.
+template <class C>
+bool one_literal(const Automaton<C>& automaton, const std::vector<_StateIdT>& reading, C& unit)
+{
+    if (reading.empty())
+        return false;
+    for (_StateIdT state : reading) {
+        const auto* matcher = literal(automaton, state);
+        if (!matcher || matcher->_M_ch != literal(automaton, reading.front())->_M_ch)
+            return false;
+    }
+    unit = literal(automaton, reading.front())->_M_ch;
+    return true;
+}
+
 // The characters below 256 that may follow a match's first, second and third (regex/start_positions.h), as long
-// as every match has that many more and they are few enough. Not with a multiline ^ first, whose positions are
-// kept whatever follows them.
+// as every match has that many more and they are few enough, and the first of them that is one literal character
+// in every match. Not with a multiline ^ first, whose positions are kept whatever follows them.
 template <class C>
 void keep_following(StartPositions<C>& starts, const Automaton<C>& automaton, std::vector<_StateIdT> reading)
 {
@@ -214,6 +230,8 @@ void keep_following(StartPositions<C>& starts, const Automaton<C>& automaton, st
         bool line_start = false;
         if (!reading_states(automaton, std::move(after), false, line_start, next))
             return;
+        if (starts.distance == 0 && one_literal(automaton, next, starts.distance_unit))
+            starts.distance = offset + 1;
         StartPositions<C> read;
         for (_StateIdT state : next)
             add_first(read, automaton, state);

@@ -59,6 +59,10 @@ struct StartPositions {
     // The characters below 256 that may follow a match's first character (following[0]), its second, and so on,
     // for as many as every match has and the analysis kept (up to three); a wide unit past 255 may follow any.
     std::vector<std::array<bool, 256>> following;
+    // A character that every match has at a distance of one to three characters after its first, when the
+    // analysis found one (distance is 0 otherwise): a search that finds no single first character looks for it.
+    std::size_t distance = 0;
+    C distance_unit{};
     // Characters every match holds, as many as the analysis found up to a few: a subject without one of them has
     // no match.
     std::vector<C> required;
@@ -112,6 +116,8 @@ private:
             return nullptr;
         if (single && !after_line_break)
             return std::char_traits<C>::find(from, static_cast<std::size_t>(last - from), single_unit);
+        if (distance != 0 && !after_line_break)
+            return next_at_distance(from, last, automaton);
         for (const C* p = from;; ++p) {
             if (after_line_break && is_line_terminator(p[-1]))
                 return p;
@@ -120,6 +126,22 @@ private:
             if (begins(*p, automaton))
                 return p;
         }
+    }
+
+    // The first position in [from, last] that may begin a match and has the character at the distance.
+    template <class Automaton>
+    const C* next_at_distance(const C* from, const C* last, const Automaton& automaton) const
+    {
+        for (const C* p = from; last - p > static_cast<std::ptrdiff_t>(distance); ++p) {
+            const C* at = std::char_traits<C>::find(p + distance, static_cast<std::size_t>(last - p) - distance,
+                                                    distance_unit);
+            if (!at)
+                return nullptr;
+            p = at - distance;
+            if (begins(*p, automaton))
+                return p;
+        }
+        return nullptr;
     }
 
     // Whether the characters after p may follow a match's first.

@@ -88,24 +88,31 @@ TEST(PatternAnalysis, FindsWhereMatchesBeginAndWhatTheyHold)
 }
 
 // The characters that may follow a match's first, as far as every match
-// reaches and at most three on.
+// reaches and at most three on, and the first of them that is one literal
+// character in every match ("" when none is).
 TEST(PatternAnalysis, KeepsWhatFollowsTheFirstCharacter)
 {
     const struct {
         const char* pattern;
         std::int32_t flags;
         std::vector<std::string> following;
+        const char* at_distance;
+        std::size_t distance;
     } cases[] = {
-        {"\\d{3}-\\d{4}", 0, {"0123456789", "0123456789", "-"}},
-        {"\\bzebra\\b", 0, {"e", "b", "r"}},
-        {"ab?c", 0, {"bc"}},
-        {"a|bc", 0, {}},
-        {"x(?=y)z", 0, {"z"}},
-        {"(a)\\1b", 0, {}},
-        {"a^b", 0, {""}},
-        {"a^b", regex::REGEX_MULTILINE, {"b"}},
-        {"^ab", regex::REGEX_MULTILINE, {}},
-        {"a.", 0, {}},
+        {"\\d{3}-\\d{4}", 0, {"0123456789", "0123456789", "-"}, "-", 3},
+        {"\\bzebra\\b", 0, {"e", "b", "r"}, "e", 1},
+        {"ab?c", 0, {"bc"}, "", 0},
+        {"a|bc", 0, {}, "", 0},
+        {"x(?=y)z", 0, {"z"}, "z", 1},
+        {"(a)\\1b", 0, {}, "", 0},
+        {"a^b", 0, {""}, "", 0},
+        {"a^b", regex::REGEX_MULTILINE, {"b"}, "b", 1},
+        {"^ab", regex::REGEX_MULTILINE, {}, "", 0},
+        {"a.", 0, {}, "", 0},
+        {"[ab]c|[cd]c", 0, {"c"}, "c", 1},
+        {"[ab]c|[cd]e", 0, {"ce"}, "", 0},
+        {"a[bc]d", 0, {"bc", "d"}, "d", 2},
+        {"abc", regex::REGEX_ICASE, {"Bb", "Cc"}, "", 0},
     };
     for (const auto& c : cases) {
         const regex::Regex pattern(c.pattern, regex::syntax_options(c.flags));
@@ -118,6 +125,11 @@ TEST(PatternAnalysis, KeepsWhatFollowsTheFirstCharacter)
             }
         }
         EXPECT_EQ(following, c.following) << c.pattern;
+        const auto& starts = regex::start_positions(pattern);
+        EXPECT_EQ(starts.distance, c.distance) << c.pattern;
+        if (c.distance != 0) {
+            EXPECT_EQ(std::string(1, starts.distance_unit), c.at_distance) << c.pattern;
+        }
     }
 }
 
@@ -376,6 +388,7 @@ struct Share {
     int required = 0;
     int anchored = 0;
     int following = 0;
+    int distance = 0;
 };
 
 template <class C>
@@ -387,6 +400,7 @@ void count_share(Share& share, const regex::BasicRegex<C>& pattern)
     share.required += !starts.required.empty();
     share.anchored += starts.never || starts.after_line_break;
     share.following += !starts.following.empty();
+    share.distance += starts.distance != 0;
 }
 
 void run(Tally& tally, Share& share, std::mt19937& engine, const std::string& pattern, std::int32_t own_flags,
@@ -435,10 +449,10 @@ TEST(AcceleratedPaths, AnswerAsTheFacilityAlone)
     EXPECT_EQ(tally.differences, 0);
     EXPECT_GT(tally.compared, 20 * tally.given_up) << "too few cases compared";
     for (const auto& [part, share] : shares) {
-        std::printf("%s: %d patterns, %d skip, %d with what follows the first, %d hold a required character, "
-                    "%d anchored; %d cases compared\n",
-                    part.c_str(), share.patterns, share.skips, share.following, share.required, share.anchored,
-                    tally.compared);
+        std::printf("%s: %d patterns, %d skip, %d with what follows the first, %d with a character at a distance, "
+                    "%d hold a required character, %d anchored; %d cases compared\n",
+                    part.c_str(), share.patterns, share.skips, share.following, share.distance, share.required,
+                    share.anchored, tally.compared);
     }
     const Share& generated = shares["generated"];
     EXPECT_GT(generated.skips * 5, generated.patterns) << "the generated patterns exercise the skipping";
