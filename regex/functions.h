@@ -17,6 +17,7 @@
 #include "lumo/utility/worker_pool.h"
 #include "regex/lazy_dfa.h"
 #include "regex/operations.h"
+#include "regex/pattern_analysis.h"
 #include "regex/pattern_cache.h"
 
 namespace regex {
@@ -156,26 +157,78 @@ XOPER<X> every_match(Bounded& walk, text_view<C> subject, const BasicRegex<C>& r
     return rows;
 }
 
+// The match when the pattern has no groups, else a column of its groups; #NULL! when nothing matched.
+template <class X, class Results>
+XOPER<X> search_answer(const Results& mr)
+{
+    if (mr.empty())
+        return XOPER<X>(lumo::xlerr{xlerrNull});
+    if (mr.size() == 1)
+        return text_value<X>(text_of(mr[0]));
+    XOPER<X> groups(mr.size() - 1, 1);
+    for (std::size_t i = 1; i < mr.size(); ++i)
+        groups[i - 1] = text_value<X>(text_of(mr[i]));
+    return groups;
+}
+
+// Where the first match of a subject begins (none: nothing matches), and how far the facility's matcher may read
+// from there, when the pattern's lazy automaton can tell, and the flags let the match be found from there
+// (match_known_to_begin).
+template <class C>
+struct FirstMatchPlace {
+    const C* start;
+    const C* reach;
+};
+
+template <class C>
+std::optional<FirstMatchPlace<C>> first_match_place(const CompiledPattern<C>& regex, text_view<C> subject,
+                                                    std::int32_t flags)
+{
+    const LazyDfa<C>* dfa = regex.dfa();
+    if (!dfa || (flags & (REGEX_MATCH_NOT_BOL | REGEX_MATCH_NOT_BOW)))
+        return std::nullopt;
+    const C* const first = subject.data();
+    const C* const last = first + subject.size();
+    if (!start_positions(regex).may_hold_match(first, last))
+        return FirstMatchPlace<C>{nullptr, nullptr};
+    const auto facility = facility_flags(flags);
+    StepBudget budget;
+    typename LazyDfa<C>::Attempts attempts(*dfa, first, last, facility, budget);
+    const auto start = attempts.first_start();
+    if (!start || !*start)
+        return start ? std::optional(FirstMatchPlace<C>{nullptr, nullptr}) : std::nullopt;
+    const auto there = *start == first ? facility : facility | std::regex_constants::match_prev_avail;
+    const auto reach = dfa->reach(first, *start, last, there, budget);
+    if (!reach)
+        return std::nullopt;
+    return FirstMatchPlace<C>{*start, *reach};
+}
+
 // The first match when the pattern has no groups, else a column of its
 // groups; #NULL! when nothing matches; with REGEX_SEARCH_ALL, every match.
+// A long subject's first match, where the pattern's automaton tells where it
+// begins and how far the matcher may read from there, is found on the
+// caller's stack when that is as short as a short subject.
 template <class X, class C>
 XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern, flags);
+    if (stack == Stack::may_move && subject.size() > caller_stack_characters && !(flags & REGEX_SEARCH_ALL)) {
+        if (const auto place = first_match_place(*regex, subject, flags)) {
+            if (!place->start)
+                return XOPER<X>(lumo::xlerr{xlerrNull});
+            const auto from = static_cast<std::size_t>(place->start - subject.data());
+            return bounded(stack, static_cast<std::size_t>(place->reach - place->start), [&](Bounded& walk) {
+                return search_answer<X>(match_known_to_begin(walk, subject, from, *regex, flags));
+            });
+        }
+    }
     if (known_answer(*regex, Question::any, subject, flags) == false)
         return XOPER<X>(lumo::xlerr{xlerrNull});
     return bounded(stack, subject.size(), [&](Bounded& walk) {
         if (flags & REGEX_SEARCH_ALL)
             return every_match<X>(walk, subject, *regex, flags);
-        auto mr = first_match(walk, subject, *regex, flags);
-        if (mr.empty())
-            return XOPER<X>(lumo::xlerr{xlerrNull});
-        if (mr.size() == 1)
-            return text_value<X>(text_of(mr[0]));
-        XOPER<X> groups(mr.size() - 1, 1);
-        for (std::size_t i = 1; i < mr.size(); ++i)
-            groups[i - 1] = text_value<X>(text_of(mr[i]));
-        return groups;
+        return search_answer<X>(first_match(walk, subject, *regex, flags));
     });
 }
 

@@ -448,13 +448,34 @@ LazyDfa<C>::Attempts::Attempts(const LazyDfa& dfa, const C* first, const C* last
 }
 
 template <class C>
-auto LazyDfa<C>::Attempts::start_row(const C* p) const -> const Row*
+auto LazyDfa<C>::start_row(const Variant& v, const C* first, const C* p, rc::match_flag_type flags) const
+    -> const Row*
 {
-    if (p == first_ && !(flags_ & rc::match_prev_avail))
-        return &variant_.start;
-    const bool after_word = dfa_.has_word_boundary_ && dfa_.word(p[-1]);
-    const bool after_line = dfa_.multiline_ && dfa_.has_line_assertion_ && line_terminator(p[-1]);
-    return &variant_.after[(after_word ? 1 : 0) | (after_line ? 2 : 0)];
+    if (p == first && !(flags & rc::match_prev_avail))
+        return &v.start;
+    const bool after_word = has_word_boundary_ && word(p[-1]);
+    const bool after_line = multiline_ && has_line_assertion_ && line_terminator(p[-1]);
+    return &v.after[(after_word ? 1 : 0) | (after_line ? 2 : 0)];
+}
+
+template <class C>
+std::optional<const C*> LazyDfa<C>::reach(const C* first, const C* start, const C* last, rc::match_flag_type flags,
+                                          StepBudget& budget) const
+{
+    // The whole-text question's states die where no path goes on, whether or not one has matched before.
+    Tables& t = tables();
+    Variant& v = variant(t, Question::whole, flags);
+    std::int64_t work = 0;
+    const Row* row = start_row(v, first, start, flags);
+    for (const C* p = start; p != last; ++p) {
+        budget.spend();
+        const int column = column_of(t, *p);
+        if (column < 0 || !(row = next(t, v, row, column, budget, work)))
+            return std::nullopt;
+        if (row == &v.unmatched)
+            return p;
+    }
+    return last;
 }
 
 template <class C>
@@ -466,7 +487,7 @@ std::optional<const C*> LazyDfa<C>::Attempts::first_start()
     for (const C* start = first_;; ++start) {
         if (start != first_ && starts.skips && !(start = starts.next(start, last_, dfa_.nfa_)))
             return nullptr;
-        const Row* row = after_any_ && start != first_ ? after_any_ : start_row(start);
+        const Row* row = after_any_ && start != first_ ? after_any_ : dfa_.start_row(variant_, first_, start, flags_);
         for (const C* p = start;; ++p) {
             if (p == last_) {
                 if (!(row = dfa_.next(tables_, variant_, row, max_classes, budget_, work_)))

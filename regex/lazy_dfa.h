@@ -55,6 +55,12 @@ public:
 
     class Attempts;
 
+    // How far the facility's matcher may read from start, a position within [first, last) searched under flags
+    // (which have match_prev_avail there when start is past first): the position of the character at which every
+    // path from start has failed, or last. None when the walk would take the automaton past its bounds.
+    std::optional<const C*> reach(const C* first, const C* start, const C* last,
+                                  std::regex_constants::match_flag_type flags, StepBudget& budget) const;
+
     // The bounds. A class of characters is a transition's column; the last column is the end of the subject.
     static constexpr int max_classes = 63;
     static constexpr std::size_t max_states = 512;
@@ -91,6 +97,9 @@ private:
                      std::int64_t& work) const;
     // The column of a character; none past the bounds.
     int column_of(Tables& tables, C c) const;
+    // Where a walk from p, within [first, last) searched under flags, begins.
+    const Row* start_row(const Variant& variant, const C* first, const C* p,
+                         std::regex_constants::match_flag_type flags) const;
 
     const Nfa& nfa_;
     bool multiline_;
@@ -133,8 +142,6 @@ private:
         const Row* row = nullptr;
     };
     static constexpr std::size_t passed_positions = 32;
-
-    const Row* start_row(const C* p) const;
 
     const LazyDfa& dfa_;
     Tables& tables_;

@@ -173,6 +173,25 @@ std::match_results<typename Walk::template iterator<C>> first_match(Walk& walk, 
     return found;
 }
 
+// The first match and its groups when it is known to begin at from: the facility's attempt there, as its search
+// from the subject's start makes it, seeing the character before from. Past the subject's start the flags must
+// have neither match_not_bol nor match_not_bow (REGEX_MATCH_NOT_BOL, REGEX_MATCH_NOT_BOW): the facility's search
+// keeps them for each later position it tries, but a search given match_prev_avail drops them.
+template <class Walk, class C>
+std::match_results<typename Walk::template iterator<C>> match_known_to_begin(Walk& walk, text_view<C> subject,
+                                                                            std::size_t from,
+                                                                            const BasicRegex<C>& pattern,
+                                                                            std::int32_t flags)
+{
+    auto facility = facility_flags(flags) | std::regex_constants::match_continuous;
+    if (from != 0)
+        facility |= std::regex_constants::match_prev_avail;
+    std::match_results<typename Walk::template iterator<C>> found;
+    std::regex_search(walk.at(subject.data() + from), walk.at(subject.data() + subject.size()), found, pattern,
+                      facility);
+    return found;
+}
+
 // Calls found(results) for every match of the subject in turn, as an
 // ECMAScript engine's matchAll finds them: each search starts where the last
 // match ended, one character further after an empty match, so that no match

@@ -20,9 +20,11 @@
 
 #include "regex/compiled_pattern.h"
 #include "regex/facility.h"
+#include "regex/functions.h"
 #include "regex/operations.h"
 #include "regex/pattern_analysis.h"
 #include "tests/facility_alone.h"
+#include "tests/shown.h"
 
 namespace {
 
@@ -462,3 +464,62 @@ TEST(AcceleratedPaths, AnswerAsTheFacilityAlone)
 }
 
 }  // namespace
+
+// A long subject's first match, found from where the automaton says it
+// begins and on the caller's stack when the matcher may read little from
+// there, is the one the search from the subject's start finds: the answers of
+// both ways of REGEX.SEARCH's wide function over the functions' patterns and
+// generated ones, long subjects and flag sets.
+TEST(AcceleratedPaths, LongSubjectsFirstMatchIsTheSearchFromTheStart)
+{
+    std::mt19937 engine(11);
+    Generator generator;
+    std::vector<std::string> patterns(std::begin(table_patterns), std::end(table_patterns));
+    for (int i = 0; i < 60; ++i)
+        patterns.push_back(generator.alternation(2));
+    std::vector<std::wstring> subjects;
+    static const char alphabet[] = "abcxyzA0@=_. \n\r-";
+    for (int i = 0; i < 3; ++i) {
+        std::string subject;
+        for (unsigned n = 800 + engine() % 800; n > 0; --n)
+            subject += alphabet[engine() % (sizeof alphabet - 1)];
+        subjects.push_back(wide_subject(subject, static_cast<std::size_t>(i)));
+    }
+    subjects.push_back(widened<wchar_t>(std::string(900, ' ') + "key=value a@b.com 555-1234 zebra"));
+    const std::int32_t flag_sets[] = {0,
+                                      regex::REGEX_MATCH_NOT_BOL,
+                                      regex::REGEX_MATCH_NOT_BOW | regex::REGEX_MATCH_NOT_EOW,
+                                      regex::REGEX_MATCH_NOT_NULL,
+                                      regex::REGEX_MATCH_CONTINUOUS,
+                                      regex::REGEX_MULTILINE,
+                                      regex::REGEX_ICASE | regex::REGEX_MATCH_NOT_BOL};
+    int compared = 0;
+    int differences = 0;
+    for (const std::string& text : patterns) {
+        const std::wstring pattern = widened<wchar_t>(text);
+        for (const std::int32_t flags : flag_sets) {
+            for (const std::wstring& subject : subjects) {
+                std::string located;
+                std::string searched;
+                try {
+                    located = shown(regex::search<xloper12, wchar_t>(subject, pattern, flags, regex::Stack::may_move));
+                    searched = shown(regex::search<xloper12, wchar_t>(subject, pattern, flags, regex::Stack::caller));
+                }
+                catch (const regex::budget_exhausted&) {
+                    continue;
+                }
+                catch (const std::regex_error&) {
+                    continue;
+                }
+                ++compared;
+                if (located != searched) {
+                    ++differences;
+                    ADD_FAILURE() << "pattern '" << text << "', flags " << flags << ": " << located << " against "
+                                  << searched;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(compared, 1000);
+}
