@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,36 @@ inline std::uint32_t unit_code(char c)
 inline std::uint32_t unit_code(wchar_t c)
 {
     return static_cast<std::uint32_t>(c);
+}
+
+// The first of the n units from first that is unit, or nullptr: the library's find, except that 16-bit units are
+// compared four at a time, as the Windows run-time's wmemchr, which the library's find calls, compares them one
+// by one.
+template <class C>
+const C* find_unit(const C* first, std::size_t n, C unit)
+{
+    if constexpr (sizeof(C) != 2) {
+        return std::char_traits<C>::find(first, n, unit);
+    }
+    else {
+        constexpr std::uint64_t lows = 0x0001000100010001;
+        constexpr std::uint64_t highs = 0x8000800080008000;
+        const std::uint64_t units = lows * static_cast<std::uint16_t>(unit);
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            std::uint64_t four;
+            std::memcpy(&four, first + i, sizeof four);
+            // A lane that is zero after the exclusive or holds the unit.
+            const std::uint64_t x = four ^ units;
+            if ((x - lows) & ~x & highs)
+                break;
+        }
+        for (; i < n; ++i) {
+            if (first[i] == unit)
+                return first + i;
+        }
+        return nullptr;
+    }
 }
 
 template <class C>
@@ -71,7 +102,7 @@ struct StartPositions {
     bool may_hold_match(const C* first, const C* last) const
     {
         for (C c : required) {
-            if (!std::char_traits<C>::find(first, static_cast<std::size_t>(last - first), c))
+            if (!find_unit(first, static_cast<std::size_t>(last - first), c))
                 return false;
         }
         return true;
@@ -115,7 +146,7 @@ private:
         if (never)
             return nullptr;
         if (single && !after_line_break)
-            return std::char_traits<C>::find(from, static_cast<std::size_t>(last - from), single_unit);
+            return find_unit(from, static_cast<std::size_t>(last - from), single_unit);
         if (distance != 0 && !after_line_break)
             return next_at_distance(from, last, automaton);
         for (const C* p = from;; ++p) {
@@ -133,7 +164,7 @@ private:
     const C* next_at_distance(const C* from, const C* last, const Automaton& automaton) const
     {
         for (const C* p = from; last - p > static_cast<std::ptrdiff_t>(distance); ++p) {
-            const C* at = std::char_traits<C>::find(p + distance, static_cast<std::size_t>(last - p) - distance,
+            const C* at = find_unit(p + distance, static_cast<std::size_t>(last - p) - distance,
                                                     distance_unit);
             if (!at)
                 return nullptr;

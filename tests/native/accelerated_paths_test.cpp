@@ -523,3 +523,25 @@ TEST(AcceleratedPaths, LongSubjectsFirstMatchIsTheSearchFromTheStart)
     EXPECT_EQ(differences, 0);
     EXPECT_GT(compared, 1000);
 }
+
+// Finding a 16-bit unit four at a time finds what the library's find finds: at every position of short texts, or
+// nowhere, among neighbours that differ from the unit by a bit, a borrow or a half.
+TEST(PatternAnalysis, FindsA16BitUnitAsTheLibraryDoes)
+{
+    const char16_t units[] = {0x0000, 0x0001, 0x0041, 0x00FF, 0x0100, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF};
+    for (const char16_t unit : units) {
+        for (const char16_t other : units) {
+            if (other == unit)
+                continue;
+            for (std::size_t n = 0; n <= 13; ++n) {
+                for (std::size_t at = 0; at <= n; ++at) {
+                    std::u16string text(n, other);
+                    if (at < n)
+                        text[at] = unit;
+                    EXPECT_EQ(regex::find_unit(text.data(), n, unit), std::char_traits<char16_t>::find(text.data(), n, unit))
+                        << "unit " << int{unit} << " among " << int{other} << ", " << n << " units, at " << at;
+                }
+            }
+        }
+    }
+}
