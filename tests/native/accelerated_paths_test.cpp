@@ -522,6 +522,7 @@ TEST(AcceleratedPaths, LongSubjectsFirstMatchIsTheSearchFromTheStart)
     }
     EXPECT_EQ(differences, 0);
     EXPECT_GT(compared, 1000);
+    std::printf("%d long searches compared\n", compared);
 }
 
 // Finding a 16-bit unit four at a time finds what the library's find finds: at every position of short texts, or
