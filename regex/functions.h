@@ -68,11 +68,11 @@ auto bounded(Stack stack, std::size_t length, Step step)
     return on_large_stack(step);
 }
 
-// The pattern compiled under the syntax bits of flags.
+// The pattern compiled under the syntax bits of flags, for the length of the call.
 template <class C>
-typename PatternCache<C>::Compiled compiled(text_view<C> pattern, std::int32_t flags)
+typename PatternCache<C>::Borrowed compiled(text_view<C> pattern, std::int32_t flags)
 {
-    return pattern_cache<C>(flags).compiled(pattern);
+    return pattern_cache<C>(flags).borrowed(pattern);
 }
 
 // The facility's answer to a yes-or-no question, when the pattern's lazy automaton can give it: a walk that needs

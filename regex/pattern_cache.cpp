@@ -38,10 +38,44 @@ const bool narrow_table_filled = fill_narrow_table();
 }  // namespace
 
 template <class C>
-typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_view<C> pattern)
+void PatternCache<C>::mark_used()
 {
     if (!used_.load(std::memory_order_relaxed))
         used_.store(true, std::memory_order_relaxed);
+}
+
+template <class C>
+typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_view<C> pattern)
+{
+    mark_used();
+    bool kept = false;
+    return looked_up(pattern, kept);
+}
+
+template <class C>
+auto PatternCache<C>::borrowed(std::basic_string_view<C> pattern) -> Borrowed
+{
+    mark_used();
+    bool kept = false;
+    if (front_.taken.exchange(true, std::memory_order_acquire))
+        return Borrowed(looked_up(pattern, kept));
+    Borrowed held(front_);
+    if (!front_.compiled || std::basic_string_view<C>(front_.text) != pattern) {
+        Compiled found = looked_up(pattern, kept);
+        if (!kept)
+            return Borrowed(std::move(found));
+        // The text first: should it fail, the front still holds the pattern of its text.
+        front_.text.assign(pattern);
+        front_.compiled = std::move(found);
+    }
+    held.pattern_ = front_.compiled.get();
+    return held;
+}
+
+template <class C>
+auto PatternCache<C>::looked_up(std::basic_string_view<C> pattern, bool& kept) -> Compiled
+{
+    kept = true;
     {
         std::shared_lock lock(mutex_);
         if (const Entry* entry = find(pattern)) {
@@ -57,7 +91,7 @@ typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_v
     // Another thread may have compiled the same pattern meanwhile.
     if (const Entry* entry = find(pattern))
         return entry->compiled;
-    insert(pattern, fresh, bytes);
+    kept = insert(pattern, fresh, bytes);
     return fresh;
 }
 
@@ -81,6 +115,13 @@ bool PatternCache<C>::release_if_unused()
 {
     if (used_.exchange(false, std::memory_order_relaxed))
         return false;
+    // A call holding the front is using its pattern: the next sweep will find the cache used.
+    Compiled front;
+    if (!front_.taken.exchange(true, std::memory_order_acquire)) {
+        front.swap(front_.compiled);
+        front_.text.clear();
+        front_.taken.store(false, std::memory_order_release);
+    }
     Map released;
     std::unique_lock lock(mutex_);
     recent_.store(nullptr, std::memory_order_relaxed);
@@ -117,11 +158,11 @@ void PatternCache<C>::touch(const Entry& entry) const
 
 // A pattern that holds more than the whole cache is not kept.
 template <class C>
-void PatternCache<C>::insert(std::basic_string_view<C> pattern, const Compiled& compiled, std::size_t bytes)
+bool PatternCache<C>::insert(std::basic_string_view<C> pattern, const Compiled& compiled, std::size_t bytes)
 {
     ++misses_;
     if (bytes > byte_capacity_)
-        return;
+        return false;
     while (!entries_.empty() && (entries_.size() >= capacity_ || bytes_ + bytes > byte_capacity_)) {
         auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
             return a.second.used.load(std::memory_order_relaxed) < b.second.used.load(std::memory_order_relaxed);
@@ -137,6 +178,7 @@ void PatternCache<C>::insert(std::basic_string_view<C> pattern, const Compiled& 
     inserted->second.used.store(2 * misses_, std::memory_order_relaxed);
     bytes_ += bytes;
     recent_.store(&*inserted, std::memory_order_relaxed);
+    return true;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "lumo/utility/shared_mutex.h"
 #include "regex/compiled_pattern.h"
@@ -26,6 +27,15 @@ namespace regex {
 // each caller holds its own reference to what it matches with, so nobody
 // waits for a match to end either, and a pattern evicted while in use lives
 // on until its last caller is done. Patterns are compiled outside the lock.
+//
+// In front of the lock, the pattern a call last borrowed (the front): down a
+// column the next call finds it there with one atomic operation, where the
+// lock and a reference of its own would cost four. One call at a time holds
+// the front, from borrowing to the end of its use; another call borrowing
+// meanwhile, on this thread or one sharing the cache, takes a reference as
+// above. The front keeps its pattern alive whether or not the cache still
+// holds it (one pattern past the cache's bounds at most), until a call
+// borrows another pattern or the cache is emptied while no call holds it.
 template <class C>
 class PatternCache {
 public:
@@ -36,6 +46,7 @@ public:
     static constexpr std::size_t default_bytes = std::size_t{2} << 20;
 
     using Compiled = std::shared_ptr<const CompiledPattern<C>>;
+    class Borrowed;
 
     // Patterns compiled with the syntax options given: ECMAScript, with or
     // without regard to case, multiline or not.
@@ -52,6 +63,9 @@ public:
     // The compiled pattern. An invalid pattern fails with the facility's
     // regex_error every time and is never kept.
     Compiled compiled(std::basic_string_view<C> pattern);
+    // The compiled pattern for as long as what answers lives, which is no
+    // longer than the calling thread's call; fails as compiled does.
+    Borrowed borrowed(std::basic_string_view<C> pattern);
 
     std::size_t size() const;
     // The bytes the patterns kept hold, as estimated.
@@ -82,11 +96,25 @@ private:
 
     using Map = std::unordered_map<std::basic_string<C>, Entry, Hash, std::equal_to<>>;
 
+    // Its text and compiled pattern are read and written only by whoever has
+    // set taken.
+    struct Front {
+        std::atomic<bool> taken{false};
+        std::basic_string<C> text;
+        Compiled compiled;
+    };
+
+    void mark_used();
+    // The pattern from the cache, compiled when missing; kept tells whether
+    // the cache holds it.
+    Compiled looked_up(std::basic_string_view<C> pattern, bool& kept);
+
     // Under the lock, shared or not.
     const Entry* find(std::basic_string_view<C> pattern) const;
     void touch(const Entry& entry) const;
     // Under the exclusive lock.
-    void insert(std::basic_string_view<C> pattern, const Compiled& compiled, std::size_t bytes);
+    // Answers whether the pattern is kept.
+    bool insert(std::basic_string_view<C> pattern, const Compiled& compiled, std::size_t bytes);
 
     std::size_t capacity_;
     std::size_t byte_capacity_;
@@ -100,9 +128,39 @@ private:
     // Set by every call, cleared by release_if_unused; read before it is
     // written, so that a cache in use is not written on every call.
     std::atomic<bool> used_{false};
+    Front front_;
     // Changed under the exclusive lock only.
     std::uint64_t misses_ = 0;
     std::size_t bytes_ = 0;
+};
+
+// A borrowed pattern: the front's, given back when this ends, or one with a
+// reference of its own when another call held the front.
+template <class C>
+class PatternCache<C>::Borrowed {
+public:
+    Borrowed(Borrowed&& other) noexcept
+        : pattern_(other.pattern_), owned_(std::move(other.owned_)), front_(std::exchange(other.front_, nullptr))
+    {
+    }
+    Borrowed& operator=(Borrowed&&) = delete;
+    ~Borrowed()
+    {
+        if (front_)
+            front_->taken.store(false, std::memory_order_release);
+    }
+
+    const CompiledPattern<C>& operator*() const { return *pattern_; }
+    const CompiledPattern<C>* operator->() const { return pattern_; }
+
+private:
+    friend class PatternCache;
+    explicit Borrowed(Front& front) : front_(&front) {}
+    explicit Borrowed(Compiled owned) : pattern_(owned.get()), owned_(std::move(owned)) {}
+
+    const CompiledPattern<C>* pattern_ = nullptr;
+    Compiled owned_;
+    Front* front_ = nullptr;
 };
 
 // The cache of the calling thread for the worksheet functions of one

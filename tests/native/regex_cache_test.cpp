@@ -1,6 +1,8 @@
 // The compiled-pattern cache: least recently used first out, a fixed size and
 // a bound on bytes, invalid patterns never kept, emptied when unused; a
-// worker's caches last for its job, a calculation thread's until it is idle.
+// worker's caches last for its job, a calculation thread's until it is idle;
+// the pattern last borrowed, in front of the cache, answers as the cache's and
+// lives as long as a call uses it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lumo/array_call.h"
 #include "lumo/utility/worker_pool.h"
@@ -112,6 +115,89 @@ TEST(PatternCache, AnUnusedCacheIsEmptied)
     EXPECT_TRUE(kept.expired());
     cache.compiled("a+");
     EXPECT_EQ(cache.compilations(), 2u);
+}
+
+// A borrowed pattern is the cache's own; the front that keeps it between calls lets it go when the cache is emptied,
+// but not while a call still uses it.
+TEST(PatternCache, TheFrontLetsItsPatternGoWhenTheCacheIsEmptiedAndNoCallUsesIt)
+{
+    regex::PatternCache<char> cache;
+    std::weak_ptr<const regex::Regex> kept = cache.compiled("a+");
+    {
+        const auto borrowed = cache.borrowed("a+");
+        EXPECT_EQ(&*borrowed, kept.lock().get());
+        EXPECT_TRUE(std::regex_match("aaa", *borrowed));
+    }
+    EXPECT_EQ(&*cache.borrowed("a+"), kept.lock().get());
+    EXPECT_FALSE(cache.release_if_unused()) << "used since";
+    EXPECT_TRUE(cache.release_if_unused());
+    EXPECT_TRUE(kept.expired()) << "the front let it go";
+
+    const auto in_use = cache.borrowed("b+");
+    kept = cache.compiled("b+");
+    EXPECT_FALSE(cache.release_if_unused());
+    EXPECT_TRUE(cache.release_if_unused());
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_FALSE(kept.expired()) << "a call holds the front";
+    EXPECT_TRUE(std::regex_match("bbb", *in_use));
+    EXPECT_EQ(cache.compilations(), 2u);
+}
+
+// The front answers for its text alone, whatever the cache has evicted, and a call borrowing while another holds
+// the front gets its own pattern.
+TEST(PatternCache, BorrowedPatternsAnswerForTheirOwnText)
+{
+    regex::PatternCache<char> cache(1);
+    EXPECT_TRUE(std::regex_match("aa", *cache.borrowed("a+")));
+    cache.compiled("b+");  // evicts a+, which the front still holds
+    EXPECT_EQ(cache.size(), 1u);
+    {
+        const auto outer = cache.borrowed("a+");
+        const auto inner = cache.borrowed("c+");
+        EXPECT_TRUE(std::regex_match("aa", *outer));
+        EXPECT_TRUE(std::regex_match("cc", *inner));
+        EXPECT_FALSE(std::regex_match("aa", *inner));
+        EXPECT_TRUE(std::regex_match("cc", *cache.borrowed("c+")));
+    }
+    EXPECT_TRUE(std::regex_match("bb", *cache.borrowed("b+")));
+    EXPECT_FALSE(std::regex_match("aa", *cache.borrowed("b+")));
+    EXPECT_EQ(cache.compilations(), 4u) << "a+ evicted, yet answered from the front";
+
+    const std::size_t one = regex::compiled_bytes(regex::Regex("[a-z]{300}"));
+    regex::PatternCache<char> small(64, std::regex_constants::ECMAScript, one / 2);
+    EXPECT_TRUE(std::regex_match(std::string(300, 'q'), *small.borrowed("[a-z]{300}")));
+    small.borrowed("[a-z]{300}");
+    EXPECT_EQ(small.compilations(), 2u) << "a pattern the cache does not keep, the front does not keep either";
+}
+
+// Threads sharing one small cache borrow patterns from it while it evicts them and a sweeper empties it: each gets
+// the pattern of its text, alive while it matches (checked by the sanitizers of the native and tsan presets).
+TEST(PatternCache, ThreadsSharingACacheBorrowWhileItEvictsAndIsEmptied)
+{
+    regex::PatternCache<char> cache(2);
+    std::atomic<bool> done{false};
+    std::thread sweeper([&] {
+        while (!done)
+            cache.release_if_unused();
+    });
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const std::string digits = std::to_string((i / (t + 1)) % 4) + "+";
+                const auto borrowed = cache.borrowed(digits);
+                wrong[t] += !std::regex_match(digits.substr(0, 1) + digits.substr(0, 1), *borrowed) ||
+                            std::regex_match("x", *borrowed);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    done = true;
+    sweeper.join();
+    EXPECT_EQ(wrong, std::vector<int>(6, 0));
+    EXPECT_LE(cache.size(), 2u);
 }
 
 // What a worker compiles for its job is given back when the job returns; the same pattern compiled by a calculation
