@@ -221,19 +221,32 @@ int LazyDfa<C>::add_class(Tables& t, std::uint32_t unit) const
     return it->second;
 }
 
+// A variant's index: the flags that tell variants apart, as the facility's bits have them, and for a search
+// whether it is continuous, with the question in the lowest bit none of them has. A mask, not a loop over the
+// flags, as every call computes it.
+namespace {
+
+constexpr std::size_t told_apart =
+    rc::match_not_bol | rc::match_not_eol | rc::match_not_bow | rc::match_not_eow | rc::match_not_null;
+constexpr std::size_t of_search = told_apart | rc::match_continuous;
+constexpr std::size_t search_bit = ~of_search & (of_search + 1);
+
+}  // namespace
+
 template <class C>
 typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Tables& t, Question question, rc::match_flag_type flags) const
 {
-    const bool any = question == Question::any;
-    std::size_t index = (any ? 64 : 0) + (any && (flags & rc::match_continuous) ? 32 : 0);
-    const rc::match_flag_type bits[] = {rc::match_not_bol, rc::match_not_eol, rc::match_not_bow, rc::match_not_eow,
-                                        rc::match_not_null};
-    for (std::size_t b = 0; b < std::size(bits); ++b) {
-        if (flags & bits[b])
-            index |= std::size_t{1} << b;
-    }
+    static_assert((of_search | search_bit) < std::tuple_size_v<decltype(t.variants)>);
+    const std::size_t index = question == Question::any ? (flags & of_search) | search_bit : flags & told_apart;
     if (Variant* found = t.variants[index].load(std::memory_order_acquire))
         return *found;
+    return added_variant(t, index, question, flags);
+}
+
+template <class C>
+typename LazyDfa<C>::Variant& LazyDfa<C>::added_variant(Tables& t, std::size_t index, Question question,
+                                                         rc::match_flag_type flags) const
+{
     std::lock_guard lock(t.mutex);
     if (Variant* found = t.variants[index].load(std::memory_order_relaxed))
         return *found;

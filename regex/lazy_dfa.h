@@ -86,6 +86,8 @@ private:
     static int class_of(const Tables& tables, std::uint32_t unit);
     int add_class(Tables& tables, std::uint32_t unit) const;
     Variant& variant(Tables& tables, Question question, std::regex_constants::match_flag_type flags) const;
+    Variant& added_variant(Tables& tables, std::size_t index, Question question,
+                           std::regex_constants::match_flag_type flags) const;
     const Row* add_transition(Tables& tables, Variant& variant, const Row& from, int column,
                               std::int64_t& work) const;
     std::vector<std::uint32_t> signature(C c) const;
