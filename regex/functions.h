@@ -85,7 +85,9 @@ std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question quest
     if (!dfa)
         return std::nullopt;
     StepBudget budget;
-    return dfa->answer(question, subject, facility_flags(flags), budget);
+    // Most calls leave the flags out, which need no translation.
+    const auto facility = flags == 0 ? std::regex_constants::match_default : facility_flags(flags);
+    return dfa->answer(question, subject, facility, budget);
 }
 
 template <class C>
