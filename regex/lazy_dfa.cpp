@@ -245,7 +245,7 @@ typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Tables& t, Question question, 
 
 template <class C>
 typename LazyDfa<C>::Variant& LazyDfa<C>::added_variant(Tables& t, std::size_t index, Question question,
-                                                         rc::match_flag_type flags) const
+                                                        rc::match_flag_type flags) const
 {
     std::lock_guard lock(t.mutex);
     if (Variant* found = t.variants[index].load(std::memory_order_relaxed))
