@@ -115,7 +115,7 @@ bool PatternCache<C>::release_if_unused()
 {
     if (used_.exchange(false, std::memory_order_relaxed))
         return false;
-    // A call holding the front is using its pattern: the next sweep will find the cache used.
+    // A call holding the front is using its pattern, which a later sweep lets go.
     Compiled front;
     if (!front_.taken.exchange(true, std::memory_order_acquire)) {
         front.swap(front_.compiled);
