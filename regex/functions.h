@@ -90,6 +90,25 @@ std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question quest
     return dfa->answer(question, subject, facility, budget);
 }
 
+// The longest subject whose every path through the facility's matcher the automaton walks to measure, before
+// matching it on the caller's stack, rather than moving it to a large one: the walk costs a few nanoseconds a
+// character, the move tens of microseconds.
+inline constexpr std::size_t measured_characters = 8192;
+
+// How much of the subject the facility's matcher may read on one path: its length, or for a regular pattern on a
+// subject of up to measured_characters, how far the longest path goes, as the automaton tells.
+template <class C>
+std::size_t matched_length(const CompiledPattern<C>& regex, text_view<C> subject, std::int32_t flags, Stack stack)
+{
+    if (stack != Stack::may_move || subject.size() <= caller_stack_characters || subject.size() > measured_characters)
+        return subject.size();
+    const LazyDfa<C>* dfa = regex.dfa();
+    if (!dfa)
+        return subject.size();
+    StepBudget budget;
+    return dfa->longest_path(subject, facility_flags(flags), budget).value_or(subject.size());
+}
+
 template <class C>
 bool match(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
@@ -110,7 +129,7 @@ void replace(std::basic_string<C>& result, std::size_t limit, text_view<C> subje
         result.assign(subject.substr(0, flags & REGEX_FORMAT_NO_COPY ? 0 : limit + 1));
         return;
     }
-    bounded(stack, subject.size(), [&](Bounded& walk) {
+    bounded(stack, matched_length(*regex, subject, flags, stack), [&](Bounded& walk) {
         result.clear();
         replace_into(result, limit, walk, subject, *regex, format, flags);
         return true;
@@ -210,7 +229,8 @@ std::optional<FirstMatchPlace<C>> first_match_place(const CompiledPattern<C>& re
 // groups; #NULL! when nothing matches; with REGEX_SEARCH_ALL, every match.
 // A long subject's first match, where the pattern's automaton tells where it
 // begins and how far the matcher may read from there, is found on the
-// caller's stack when that is as short as a short subject.
+// caller's stack when that is as short as a short subject, and so are every
+// match of a subject whose paths all are (matched_length).
 template <class X, class C>
 XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
@@ -227,7 +247,7 @@ XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, 
     }
     if (known_answer(*regex, Question::any, subject, flags) == false)
         return XOPER<X>(lumo::xlerr{xlerrNull});
-    return bounded(stack, subject.size(), [&](Bounded& walk) {
+    return bounded(stack, matched_length(*regex, subject, flags, stack), [&](Bounded& walk) {
         if (flags & REGEX_SEARCH_ALL)
             return every_match<X>(walk, subject, *regex, flags);
         return search_answer<X>(first_match(walk, subject, *regex, flags));

@@ -102,7 +102,7 @@ struct LazyDfa<C>::Tables {
     std::mutex mutex;
     // The class of each UTF-16 unit, in pages of 256 units made when first needed.
     std::array<std::atomic<Page*>, 256> pages{};
-    std::array<std::atomic<Variant*>, 128> variants{};
+    std::array<std::atomic<Variant*>, 256> variants{};
     // Under the mutex.
     std::vector<Class> classes;
     std::map<std::vector<std::uint32_t>, int> class_numbers;
@@ -230,14 +230,17 @@ constexpr std::size_t told_apart =
     rc::match_not_bol | rc::match_not_eol | rc::match_not_bow | rc::match_not_eow | rc::match_not_null;
 constexpr std::size_t of_search = told_apart | rc::match_continuous;
 constexpr std::size_t search_bit = ~of_search & (of_search + 1);
+constexpr std::size_t paths_bit = ~(of_search | search_bit) & ((of_search | search_bit) + 1);
 
 }  // namespace
 
 template <class C>
 typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Tables& t, Question question, rc::match_flag_type flags) const
 {
-    static_assert((of_search | search_bit) < std::tuple_size_v<decltype(t.variants)>);
-    const std::size_t index = question == Question::any ? (flags & of_search) | search_bit : flags & told_apart;
+    static_assert((of_search | search_bit | paths_bit) < std::tuple_size_v<decltype(t.variants)>);
+    const std::size_t index = question == Question::whole ? flags & told_apart
+                              : question == Question::any ? (flags & of_search) | search_bit
+                                                          : (flags & of_search) | paths_bit;
     if (Variant* found = t.variants[index].load(std::memory_order_acquire))
         return *found;
     return added_variant(t, index, question, flags);
@@ -369,7 +372,7 @@ auto LazyDfa<C>::add_transition(Tables& t, Variant& v, const Row& from, int colu
         }
         std::sort(kernel.begin(), kernel.end());
         kernel.erase(std::unique(kernel.begin(), kernel.end()), kernel.end());
-        const bool begins = v.question == Question::any && !(v.flags & rc::match_continuous);
+        const bool begins = v.question != Question::whole && !(v.flags & rc::match_continuous);
         if (!kernel.empty() || begins) {
             const Context context{begins, true, has_word_boundary_ && cls->word,
                                   multiline_ && has_line_assertion_ && cls->line_terminator};
@@ -443,6 +446,29 @@ std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view
     if (!(row = next(t, v, row, max_classes, budget, work)))
         return std::nullopt;
     return row == &v.matched;
+}
+
+template <class C>
+std::optional<std::size_t> LazyDfa<C>::longest_path(std::basic_string_view<C> subject, rc::match_flag_type flags,
+                                                    StepBudget& budget) const
+{
+    // A path that reads a character leaves its states in the kernel after it, and one that begins there does too:
+    // the kernel is empty only where no path goes on.
+    Tables& t = tables();
+    Variant& v = variant(t, Question::paths, flags);
+    std::int64_t work = 0;
+    const Row* row = &v.start;
+    std::size_t run = 0;
+    std::size_t longest = 0;
+    for (const C c : subject) {
+        budget.spend();
+        const int column = column_of(t, c);
+        if (column < 0 || !(row = next(t, v, row, column, budget, work)))
+            return std::nullopt;
+        run = row->kernel.empty() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 template <class C>

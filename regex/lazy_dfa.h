@@ -31,8 +31,9 @@
 
 namespace regex {
 
-// What a walk asks: whether the whole subject matches, or whether some part of it does.
-enum class Question { whole, any };
+// What a walk asks: whether the whole subject matches, whether some part of it does, or how far the facility's paths
+// through it go (LazyDfa::longest_path).
+enum class Question { whole, any, paths };
 
 // Whether a pattern has neither back-references nor lookaheads, so that an automaton answers for it.
 template <class C>
@@ -54,6 +55,11 @@ public:
                                std::regex_constants::match_flag_type flags, StepBudget& budget) const;
 
     class Attempts;
+
+    // The most characters that one of the facility's paths reads, from any start position of a search of the
+    // subject under flags: a bound on how deep its matcher goes. None past the automaton's bounds.
+    std::optional<std::size_t> longest_path(std::basic_string_view<C> subject,
+                                            std::regex_constants::match_flag_type flags, StepBudget& budget) const;
 
     // How far the facility's matcher may read from start, a position within [first, last) searched under flags
     // (which have match_prev_avail there when start is past first): the position of the character at which every

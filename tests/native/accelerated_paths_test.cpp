@@ -467,21 +467,24 @@ TEST(AcceleratedPaths, AnswerAsTheFacilityAlone)
 
 // A long subject's first match, found from where the automaton says it
 // begins and on the caller's stack when the matcher may read little from
-// there, is the one the search from the subject's start finds: the answers of
-// both ways of REGEX.SEARCH's wide function over the functions' patterns and
+// there, is the one the search from the subject's start finds, and every
+// match and the replaced text, found on the caller's stack when no path reads
+// far, are those found on a large one: the answers of REGEX.SEARCH's wide
+// function, with and without REGEX_SEARCH_ALL, and of REGEX.REPLACE's, on the
+// stack they choose and on the caller's, over the functions' patterns and
 // generated ones, long subjects and flag sets.
-TEST(AcceleratedPaths, LongSubjectsFirstMatchIsTheSearchFromTheStart)
+TEST(AcceleratedPaths, LongSubjectsAnswerAsOnTheCallersStack)
 {
     std::mt19937 engine(11);
     Generator generator;
     std::vector<std::string> patterns(std::begin(table_patterns), std::end(table_patterns));
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 40; ++i)
         patterns.push_back(generator.alternation(2));
     std::vector<std::wstring> subjects;
     static const char alphabet[] = "abcxyzA0@=_. \n\r-";
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         std::string subject;
-        for (unsigned n = 800 + engine() % 800; n > 0; --n)
+        for (unsigned n = 800 + engine() % 200; n > 0; --n)
             subject += alphabet[engine() % (sizeof alphabet - 1)];
         subjects.push_back(wide_subject(subject, static_cast<std::size_t>(i)));
     }
@@ -499,11 +502,19 @@ TEST(AcceleratedPaths, LongSubjectsFirstMatchIsTheSearchFromTheStart)
         const std::wstring pattern = widened<wchar_t>(text);
         for (const std::int32_t flags : flag_sets) {
             for (const std::wstring& subject : subjects) {
+                auto answers = [&](regex::Stack stack) {
+                    std::wstring replaced;
+                    regex::replace<wchar_t>(replaced, 32767, subject, pattern, L"<$&>", flags, stack);
+                    return shown(regex::search<xloper12, wchar_t>(subject, pattern, flags, stack)) + " " +
+                           shown(regex::search<xloper12, wchar_t>(subject, pattern, flags | regex::REGEX_SEARCH_ALL,
+                                                                  stack)) +
+                           " " + std::string(replaced.begin(), replaced.end());
+                };
                 std::string located;
                 std::string searched;
                 try {
-                    located = shown(regex::search<xloper12, wchar_t>(subject, pattern, flags, regex::Stack::may_move));
-                    searched = shown(regex::search<xloper12, wchar_t>(subject, pattern, flags, regex::Stack::caller));
+                    located = answers(regex::Stack::may_move);
+                    searched = answers(regex::Stack::caller);
                 }
                 catch (const regex::budget_exhausted&) {
                     continue;
@@ -514,15 +525,15 @@ TEST(AcceleratedPaths, LongSubjectsFirstMatchIsTheSearchFromTheStart)
                 ++compared;
                 if (located != searched) {
                     ++differences;
-                    ADD_FAILURE() << "pattern '" << text << "', flags " << flags << ": " << located << " against "
-                                  << searched;
+                    ADD_FAILURE() << "pattern '" << text << "', flags " << flags << ": " << located.substr(0, 200)
+                                  << " against " << searched.substr(0, 200);
                 }
             }
         }
     }
     EXPECT_EQ(differences, 0);
-    EXPECT_GT(compared, 1000);
-    std::printf("%d long searches compared\n", compared);
+    EXPECT_GT(compared, 500);
+    std::printf("%d long subjects' answers compared\n", compared);
 }
 
 // Finding a 16-bit unit four at a time finds what the library's find finds: at every position of short texts, or

@@ -327,3 +327,47 @@ TEST(LazyDfa, ThreadsShareOneAutomaton)
 }
 
 }  // namespace
+
+// How far the facility's paths go: exactly, where every path is one run of a class, and never less than the longest
+// match the facility finds from any position, over the realistic patterns and a few of every kind.
+TEST(LazyDfa, LongestPathBoundsTheFacilitysPaths)
+{
+    const struct {
+        const char* pattern;
+        std::string subject;
+        std::size_t longest;
+    } exact[] = {
+        {"a+", "xaaaay", 4},
+        {"\\w+@", "ab cd", 2},
+        {".*", std::string(1000, 'a'), 1000},
+        {"b", "aaa", 0},
+    };
+    for (const auto& c : exact) {
+        const regex::CompiledPattern<char> compiled(c.pattern, c.pattern + std::strlen(c.pattern),
+                                                    std::regex_constants::ECMAScript);
+        regex::StepBudget budget;
+        EXPECT_EQ(compiled.dfa()->longest_path(c.subject, {}, budget), c.longest) << c.pattern;
+    }
+    std::vector<const char*> patterns = {"[A-Z][a-z]+ing", "a.*b|c", "(?:ab|a)*c", "x*", "\\bfoo\\b", "^a+$",
+                                         "(a|b)*a(a|b){3}"};
+    for (const Workload& w : workloads)
+        patterns.push_back(w.pattern);
+    const std::string subjects[] = {"key=value; k2=v2 and Singing aab ababc", "xxxx foo cccc aaab\naaaa",
+                                    std::string(300, 'a') + "b" + std::string(300, 'a')};
+    for (const char* p : patterns) {
+        const regex::CompiledPattern<char> compiled(p, p + std::strlen(p), std::regex_constants::ECMAScript);
+        for (const std::string& subject : subjects) {
+            std::size_t longest_match = 0;
+            for (std::size_t from = 0; from <= subject.size(); ++from) {
+                regex::Unbounded walk;
+                const auto found = regex::match_known_to_begin(walk, std::string_view(subject), from, compiled, 0);
+                if (!found.empty())
+                    longest_match = std::max(longest_match, static_cast<std::size_t>(found.length(0)));
+            }
+            regex::StepBudget budget;
+            const auto longest = compiled.dfa()->longest_path(subject, {}, budget);
+            ASSERT_TRUE(longest) << p;
+            EXPECT_GE(*longest, longest_match) << p << " on " << subject.substr(0, 40);
+        }
+    }
+}
