@@ -417,8 +417,9 @@ auto LazyDfa<C>::grown(Tables& t, Variant& v, const Row& row, int column, StepBu
     return target;
 }
 
+// Inline in every walk: a walk's step is this look-up, a transition's load and a comparison or two.
 template <class C>
-int LazyDfa<C>::column_of(Tables& t, C c) const
+[[gnu::always_inline]] inline int LazyDfa<C>::column_of(Tables& t, C c) const
 {
     const std::uint32_t unit = unit_of(c);
     if (unit > 0xFFFF)
