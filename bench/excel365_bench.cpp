@@ -12,7 +12,7 @@
 #include "lumo/returned.h"
 #include "raw_pattern.h"
 #include "regex/regex.h"
-#include "workload_table.h"
+#include "workloads.h"
 
 namespace {
 
@@ -103,9 +103,11 @@ bool registered = [] {
     for (const Workload& w : workloads) {
         for (const auto& mode : modes) {
             benchmark::RegisterBenchmark((std::string("short/") + w.name + "/" + mode.name).c_str(), mode.run,
-                                         short_cell(w));
+                                         short_cell(w))
+                ->ComputeStatistics("min", least);
             benchmark::RegisterBenchmark((std::string("long/") + w.name + "/" + mode.name).c_str(), mode.run,
-                                         long_cell(w));
+                                         long_cell(w))
+                ->ComputeStatistics("min", least);
         }
     }
     return true;
@@ -115,10 +117,5 @@ bool registered = [] {
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

@@ -85,9 +85,7 @@ std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question quest
     if (!dfa)
         return std::nullopt;
     StepBudget budget;
-    // Most calls leave the flags out, which need no translation.
-    const auto facility = flags == 0 ? std::regex_constants::match_default : facility_flags(flags);
-    return dfa->answer(question, subject, facility, budget);
+    return dfa->answer(question, subject, facility_flags(flags), budget);
 }
 
 // The longest subject whose every path through the facility's matcher the automaton walks to measure, before

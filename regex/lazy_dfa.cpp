@@ -12,26 +12,6 @@ using std::__detail::_StateIdT;
 constexpr std::uint8_t no_class = 0xFF;
 constexpr char word_class_name[] = "w";
 
-// Where a multiline ^ or $ may match, as the facility's matcher has it (regex/facility_hooks.h).
-bool line_terminator(char c)
-{
-    return c == '\n' || c == '\r';
-}
-
-bool line_terminator(wchar_t c)
-{
-    return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029;
-}
-
-template <class C>
-std::uint32_t unit_of(C c)
-{
-    if constexpr (sizeof(C) == 1)
-        return static_cast<unsigned char>(c);
-    else
-        return static_cast<std::uint32_t>(c);
-}
-
 // Where the automaton stands between two characters: what the character before says, and whether a search
 // starts here.
 struct Context {
@@ -184,7 +164,7 @@ std::vector<std::uint32_t> LazyDfa<C>::signature(C c) const
     }
     if (has_word_boundary_ && word(c))
         set(matchers_.size());
-    if (multiline_ && has_line_assertion_ && line_terminator(c))
+    if (multiline_ && has_line_assertion_ && is_line_terminator(c))
         set(matchers_.size() + 1);
     return bits;
 }
@@ -215,7 +195,7 @@ int LazyDfa<C>::add_class(Tables& t, std::uint32_t unit) const
             t.class_numbers.erase(it);
             return -1;
         }
-        t.classes.push_back({it->first, word(c), line_terminator(c)});
+        t.classes.push_back({it->first, word(c), is_line_terminator(c)});
     }
     page->entries[unit & 0xFF].store(static_cast<std::uint8_t>(it->second), std::memory_order_release);
     return it->second;
@@ -421,7 +401,7 @@ auto LazyDfa<C>::grown(Tables& t, Variant& v, const Row& row, int column, StepBu
 template <class C>
 [[gnu::always_inline]] inline int LazyDfa<C>::column_of(Tables& t, C c) const
 {
-    const std::uint32_t unit = unit_of(c);
+    const std::uint32_t unit = unit_code(c);
     if (unit > 0xFFFF)
         return -1;
     const int column = class_of(t, unit);
@@ -494,7 +474,7 @@ auto LazyDfa<C>::start_row(const Variant& v, const C* first, const C* p, rc::mat
     if (p == first && !(flags & rc::match_prev_avail))
         return &v.start;
     const bool after_word = has_word_boundary_ && word(p[-1]);
-    const bool after_line = multiline_ && has_line_assertion_ && line_terminator(p[-1]);
+    const bool after_line = multiline_ && has_line_assertion_ && is_line_terminator(p[-1]);
     return &v.after[(after_word ? 1 : 0) | (after_line ? 2 : 0)];
 }
 

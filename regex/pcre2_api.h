@@ -25,6 +25,7 @@ struct Pcre2;
     using match_context = pcre2_match_context_##width;                              \
     using match_data = pcre2_match_data_##width;                                    \
     using jit_stack = pcre2_jit_stack_##width;                                      \
+    static constexpr auto config = pcre2_config_##width;                            \
     static constexpr auto general_context_create = pcre2_general_context_create_##width; \
     static constexpr auto compile_context_create = pcre2_compile_context_create_##width; \
     static constexpr auto match_context_create = pcre2_match_context_create_##width; \
