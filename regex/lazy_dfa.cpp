@@ -10,6 +10,8 @@ namespace rc = std::regex_constants;
 using std::__detail::_StateIdT;
 
 constexpr std::uint8_t no_class = 0xFF;
+// The most steps of a walk over a subject left unspent, some microseconds' worth.
+constexpr std::ptrdiff_t spent_together = 4096;
 constexpr char word_class_name[] = "w";
 
 // Where the automaton stands between two characters: what the character before says, and whether a search
@@ -48,6 +50,8 @@ struct LazyDfa<C>::Row {
     // The states of the facility's automaton that follow a character matched, in order.
     std::vector<_StateIdT> kernel;
     Context context;
+    // Whether the kernel is empty: no path that began before goes on.
+    bool idle = true;
 };
 
 // The automaton of one question under one set of flags.
@@ -80,7 +84,9 @@ struct LazyDfa<C>::Tables {
     }
 
     std::mutex mutex;
-    // The class of each UTF-16 unit, in pages of 256 units made when first needed.
+    // The class of each UTF-16 unit: the first 256 in the tables themselves, which most text reads, the others in
+    // pages of 256 units made when first needed.
+    Page low;
     std::array<std::atomic<Page*>, 256> pages{};
     std::array<std::atomic<Variant*>, 256> variants{};
     // Under the mutex.
@@ -172,10 +178,11 @@ std::vector<std::uint32_t> LazyDfa<C>::signature(C c) const
 template <class C>
 int LazyDfa<C>::class_of(const Tables& t, std::uint32_t unit)
 {
-    const Page* page = t.pages[unit >> 8].load(std::memory_order_acquire);
+    const Page* page = unit < 256 ? &t.low : t.pages[unit >> 8].load(std::memory_order_acquire);
     if (!page)
         return -1;
-    const std::uint8_t number = page->entries[unit & 0xFF].load(std::memory_order_acquire);
+    // A class's number is all a walk reads of it; what the number stands for is read under the mutex.
+    const std::uint8_t number = page->entries[unit & 0xFF].load(std::memory_order_relaxed);
     return number == no_class ? -1 : number;
 }
 
@@ -183,7 +190,7 @@ template <class C>
 int LazyDfa<C>::add_class(Tables& t, std::uint32_t unit) const
 {
     std::lock_guard lock(t.mutex);
-    Page* page = t.pages[unit >> 8].load(std::memory_order_relaxed);
+    Page* page = unit < 256 ? &t.low : t.pages[unit >> 8].load(std::memory_order_relaxed);
     if (!page) {
         page = new Page;
         t.pages[unit >> 8].store(page, std::memory_order_release);
@@ -365,6 +372,7 @@ auto LazyDfa<C>::add_transition(Tables& t, Variant& v, const Row& from, int colu
                     return nullptr;
                 ++t.states;
                 auto fresh = std::make_unique<Row>();
+                fresh->idle = kernel.empty();
                 fresh->kernel = std::move(kernel);
                 fresh->context = context;
                 target = fresh.get();
@@ -458,6 +466,7 @@ LazyDfa<C>::Attempts::Attempts(const LazyDfa& dfa, const C* first, const C* last
     : dfa_(dfa),
       tables_(dfa.tables()),
       variant_(dfa.variant(tables_, Question::any, flags | rc::match_continuous)),
+      search_(dfa.variant(tables_, Question::any, flags)),
       first_(first),
       last_(last),
       flags_(flags),
@@ -501,10 +510,84 @@ std::optional<const C*> LazyDfa<C>::reach(const C* first, const C* start, const 
 template <class C>
 std::optional<const C*> LazyDfa<C>::Attempts::first_start()
 {
+    if (flags_ & rc::match_continuous)
+        return first_start_from(first_);
+    const std::optional<const C*> region = region_of_first_match();
+    if (!region || !*region)
+        return region;
+    return first_start_from(*region);
+}
+
+template <class C>
+std::optional<const C*> LazyDfa<C>::Attempts::region_of_first_match()
+{
+    // A match that began before a position where no path is alive ended before it, and the walk stops at the
+    // first position where one ends. So no match begins before the last such position, and one begins at or after.
+    // In locals, which the loads of the transitions, each an acquire, do not make the compiler read again.
+    const LazyDfa& dfa = dfa_;
+    Tables& tables = tables_;
+    Variant& search = search_;
+    const C* const first = first_;
+    const C* const last = last_;
+    const StartPositions<C>& starts = dfa.nfa_._M_traits.starts;
+    const bool skips = starts.skips;
+    const Row* const matched = &search.matched;
+    const Row* row = dfa.start_row(search, first, first, flags_);
+    // The steps of the runs of live paths, spent now and then: the facility checks its budget every few steps, a
+    // walk costs a fraction of one of its steps a character.
+    std::ptrdiff_t unspent = 0;
+    for (const C* p = first;;) {
+        // No path is alive at p. Asking where the next match may begin pays only where neither this character nor
+        // the next can begin one: a step of the walk costs less than asking.
+        if (p != first && last - p > 1 && skips && !starts.begins(p[0], dfa.nfa_) &&
+            !starts.begins(p[1], dfa.nfa_)) {
+            const C* next = starts.next(p, last, dfa.nfa_);
+            if (!next)
+                return nullptr;
+            if (next != p) {
+                p = next;
+                row = dfa.start_row(search, first, p, flags_);
+            }
+        }
+        const C* const idle = p;
+        for (;; ++p) {
+            if (p == last) {
+                budget_.spend(unspent + (p - idle));
+                if (!(row = dfa.next(tables, search, row, max_classes, budget_, work_)))
+                    return std::nullopt;
+                return row == matched ? idle : nullptr;
+            }
+            const int column = dfa.column_of(tables, *p);
+            if (column < 0)
+                return std::nullopt;
+            const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
+            if (!target && !(target = dfa.grown(tables, search, *row, column, budget_, work_)))
+                return std::nullopt;
+            row = target;
+            // The matched state is idle too, and rare.
+            if (row->idle) {
+                if (row == matched) {
+                    budget_.spend(unspent + (p + 1 - idle));
+                    return idle;
+                }
+                break;
+            }
+        }
+        ++p;
+        if ((unspent += p - idle) >= spent_together) {
+            budget_.spend(unspent);
+            unspent = 0;
+        }
+    }
+}
+
+template <class C>
+std::optional<const C*> LazyDfa<C>::Attempts::first_start_from(const C* from)
+{
     const StartPositions<C>& starts = dfa_.nfa_._M_traits.starts;
     const Row* const matched = &variant_.matched;
     const Row* const unmatched = &variant_.unmatched;
-    for (const C* start = first_;; ++start) {
+    for (const C* start = from;; ++start) {
         if (start != first_ && starts.skips && !(start = starts.next(start, last_, dfa_.nfa_)))
             return nullptr;
         const Row* row = after_any_ && start != first_ ? after_any_ : dfa_.start_row(variant_, first_, start, flags_);

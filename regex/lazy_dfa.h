@@ -144,6 +144,13 @@ public:
     std::optional<const C*> first_start();
 
 private:
+    // Where the earliest match begins at the soonest: the last position before the earliest end of any match at
+    // which no path from an earlier start position is alive, by one walk of the automaton of the whole search;
+    // nullptr when there is no match.
+    std::optional<const C*> region_of_first_match();
+    // The first position from from on where a match begins, by a walk from each position the start positions allow.
+    std::optional<const C*> first_start_from(const C* from);
+
     // The state a walk that found no match had at a position, kept for a few positions back.
     struct Passed {
         const C* position = nullptr;
@@ -154,6 +161,8 @@ private:
     const LazyDfa& dfa_;
     Tables& tables_;
     Variant& variant_;
+    // The automaton of the whole search, which begins a path at every position.
+    Variant& search_;
     const C* first_;
     const C* last_;
     std::regex_constants::match_flag_type flags_;
