@@ -12,6 +12,8 @@ using std::__detail::_StateIdT;
 constexpr std::uint8_t no_class = 0xFF;
 // The most steps of a walk over a subject left unspent, some microseconds' worth.
 constexpr std::ptrdiff_t spent_together = 4096;
+// The fewest characters that a search looks ahead for a required one to pass over.
+constexpr std::ptrdiff_t passed_over = 32;
 constexpr char word_class_name[] = "w";
 
 // Where the automaton stands between two characters: what the character before says, and whether a search
@@ -88,6 +90,8 @@ struct LazyDfa<C>::Tables {
     // pages of 256 units made when first needed.
     Page low;
     std::array<std::atomic<Page*>, 256> pages{};
+    // By class, set before the class's first character names it: whether no matcher holds its characters.
+    std::array<std::atomic<bool>, max_classes> unread{};
     std::array<std::atomic<Variant*>, 256> variants{};
     // Under the mutex.
     std::vector<Class> classes;
@@ -203,6 +207,10 @@ int LazyDfa<C>::add_class(Tables& t, std::uint32_t unit) const
             return -1;
         }
         t.classes.push_back({it->first, word(c), is_line_terminator(c)});
+        bool held = false;
+        for (std::size_t m = 0; m < matchers_.size(); ++m)
+            held = held || ((it->first[m / 32] >> (m % 32)) & 1) != 0;
+        t.unread[static_cast<std::size_t>(it->second)].store(!held, std::memory_order_relaxed);
     }
     page->entries[unit & 0xFF].store(static_cast<std::uint8_t>(it->second), std::memory_order_release);
     return it->second;
@@ -417,6 +425,14 @@ template <class C>
 }
 
 template <class C>
+bool LazyDfa<C>::unread(Tables& t, C c) const
+{
+    // A stale answer is no, which only keeps a search from passing over characters.
+    const int column = column_of(t, c);
+    return column >= 0 && t.unread[static_cast<std::size_t>(column)].load(std::memory_order_relaxed);
+}
+
+template <class C>
 std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view<C> subject,
                                        rc::match_flag_type flags, StepBudget& budget) const
 {
@@ -531,6 +547,7 @@ std::optional<const C*> LazyDfa<C>::Attempts::region_of_first_match()
     const C* const last = last_;
     const StartPositions<C>& starts = dfa.nfa_._M_traits.starts;
     const bool skips = starts.skips;
+    const bool has_required = !starts.required.empty();
     const Row* const matched = &search.matched;
     const Row* row = dfa.start_row(search, first, first, flags_);
     // The steps of the runs of live paths, spent now and then: the facility checks its budget every few steps, a
@@ -546,6 +563,15 @@ std::optional<const C*> LazyDfa<C>::Attempts::region_of_first_match()
                 return nullptr;
             if (next != p) {
                 p = next;
+                row = dfa.start_row(search, first, p, flags_);
+            }
+        }
+        if (has_required && last - p >= passed_over) {
+            const C* from = past_unread(p);
+            if (!from)
+                return nullptr;
+            if (from != p) {
+                p = from;
                 row = dfa.start_row(search, first, p, flags_);
             }
         }
@@ -579,6 +605,40 @@ std::optional<const C*> LazyDfa<C>::Attempts::region_of_first_match()
             unspent = 0;
         }
     }
+}
+
+template <class C>
+const C* LazyDfa<C>::Attempts::past_unread(const C* p)
+{
+    // A match that begins at or after p holds the required character at or after its next place, and no character
+    // that no path reads, so it cannot begin before the last of those ahead of that place.
+    if (!required_at_ || required_at_ < p) {
+        const std::size_t left = static_cast<std::size_t>(last_ - p);
+        if (required_) {
+            required_at_ = find_unit(p, left, *required_);
+        }
+        else {
+            for (const C c : dfa_.nfa_._M_traits.starts.required) {
+                const C* at = find_unit(p, left, c);
+                if (at > required_at_ || !at) {
+                    required_at_ = at;
+                    required_ = c;
+                }
+                if (!at)
+                    break;
+            }
+        }
+        if (!required_at_)
+            return nullptr;
+        read_from_ = required_at_;
+    }
+    if (required_at_ - p < passed_over || p >= read_from_)
+        return p;
+    const C* q = read_from_;
+    while (q > p && !dfa_.unread(tables_, q[-1]))
+        --q;
+    read_from_ = q;
+    return q;
 }
 
 template <class C>

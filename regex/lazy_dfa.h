@@ -91,6 +91,8 @@ private:
     struct Tables;
     static int class_of(const Tables& tables, std::uint32_t unit);
     int add_class(Tables& tables, std::uint32_t unit) const;
+    // Whether no matcher of the pattern holds the character, so that no path reads it.
+    bool unread(Tables& tables, C c) const;
     Variant& variant(Tables& tables, Question question, std::regex_constants::match_flag_type flags) const;
     Variant& added_variant(Tables& tables, std::size_t index, Question question,
                            std::regex_constants::match_flag_type flags) const;
@@ -150,6 +152,10 @@ private:
     std::optional<const C*> region_of_first_match();
     // The first position from from on where a match begins, by a walk from each position the start positions allow.
     std::optional<const C*> first_start_from(const C* from);
+    // Where a match may begin at the soonest from p, where no path is alive, by the characters every match holds
+    // (regex/start_positions.h): past the last character that no path reads before the next place of one of them;
+    // nullptr when one of them is not in the rest of the subject.
+    const C* past_unread(const C* p);
 
     // The state a walk that found no match had at a position, kept for a few positions back.
     struct Passed {
@@ -172,6 +178,11 @@ private:
     const Row* after_any_ = nullptr;
     // By position, modulo their number.
     std::array<Passed, passed_positions> passed_{};
+    // The character every match holds that the search looks for, the one whose next place was the farthest when
+    // first asked; that place, and the start of the characters before it known to be read by some path.
+    const C* required_at_ = nullptr;
+    const C* read_from_ = nullptr;
+    std::optional<C> required_;
 };
 
 extern template bool is_regular(const BasicRegex<char>&);
