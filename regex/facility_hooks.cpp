@@ -228,8 +228,6 @@ std::optional<typename LazyDfa<C>::Attempts> known_starts(const BasicRegex<C>& p
         const ::regex::StartPositions<C>& starts = _M_nfa._M_traits.starts;                                  \
         const C* const first = _M_begin.base();                                                              \
         const C* const last = _M_end.base();                                                                 \
-        if (!starts.may_hold_match(first, last))                                                             \
-            return false;                                                                                    \
         if (auto known = ::regex::detail::known_starts(_M_re, _M_nfa, first, last, _M_flags,                \
                                                        *_M_begin.budget())) {                                \
             if (const auto found = known->first_start()) {                                                   \
@@ -242,6 +240,8 @@ std::optional<typename LazyDfa<C>::Attempts> known_starts(const BasicRegex<C>& p
                 return _M_search_from_first();                                                               \
             }                                                                                                \
         }                                                                                                    \
+        if (!starts.may_hold_match(first, last))                                                             \
+            return false;                                                                                    \
         if (_M_search_from_first())                                                                          \
             return true;                                                                                     \
         if (_M_flags & std::regex_constants::match_continuous)                                               \
