@@ -192,10 +192,6 @@ namespace regex::detail {
 
 namespace {
 
-// The shortest text searched for which asking the automaton where a match begins pays: it costs a walk of its own
-// before the matcher's, where a short cell leaves the matcher few positions to try.
-constexpr std::ptrdiff_t walked_searches = 64;
-
 // The questions a search asks of the lazy automaton of the pattern it searches with, when that is a pattern of the
 // cache's and regular (regex/compiled_pattern.h), and the text is long enough.
 template <class C>
@@ -207,7 +203,8 @@ std::optional<typename LazyDfa<C>::Attempts> known_starts(const BasicRegex<C>& p
 {
     std::optional<typename LazyDfa<C>::Attempts> attempts;
     const CompiledPattern<C>* compiled = automaton._M_traits.compiled;
-    if (last - first >= walked_searches && compiled && static_cast<const BasicRegex<C>*>(compiled) == &pattern) {
+    if (last - first >= LazyDfa<C>::passing_pays && compiled &&
+        static_cast<const BasicRegex<C>*>(compiled) == &pattern) {
         if (const LazyDfa<C>* dfa = compiled->dfa())
             attempts.emplace(*dfa, first, last, flags, budget);
     }

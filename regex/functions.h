@@ -208,8 +208,6 @@ std::optional<FirstMatchPlace<C>> first_match_place(const CompiledPattern<C>& re
         return std::nullopt;
     const C* const first = subject.data();
     const C* const last = first + subject.size();
-    if (!start_positions(regex).may_hold_match(first, last))
-        return FirstMatchPlace<C>{nullptr, nullptr};
     const auto facility = facility_flags(flags);
     StepBudget budget;
     typename LazyDfa<C>::Attempts attempts(*dfa, first, last, facility, budget);

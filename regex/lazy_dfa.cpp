@@ -436,6 +436,8 @@ template <class C>
 std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view<C> subject,
                                        rc::match_flag_type flags, StepBudget& budget) const
 {
+    if (question == Question::any && static_cast<std::ptrdiff_t>(subject.size()) >= passing_pays)
+        return Attempts(*this, subject.data(), subject.data() + subject.size(), flags, budget).any_match();
     Tables& t = tables();
     Variant& v = variant(t, question, flags);
     std::int64_t work = 0;
@@ -532,6 +534,14 @@ std::optional<const C*> LazyDfa<C>::Attempts::first_start()
     if (!region || !*region)
         return region;
     return first_start_from(*region);
+}
+
+template <class C>
+std::optional<bool> LazyDfa<C>::Attempts::any_match()
+{
+    const std::optional<const C*> found =
+        flags_ & rc::match_continuous ? first_start_from(first_) : region_of_first_match();
+    return found ? std::optional<bool>(*found != nullptr) : std::nullopt;
 }
 
 template <class C>

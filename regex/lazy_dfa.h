@@ -67,6 +67,10 @@ public:
     std::optional<const C*> reach(const C* first, const C* start, const C* last,
                                   std::regex_constants::match_flag_type flags, StepBudget& budget) const;
 
+    // The shortest subject that a search passes over parts of (Attempts) rather than walks whole: the passing
+    // costs more than it saves on a short cell.
+    static constexpr std::ptrdiff_t passing_pays = 64;
+
     // The bounds. A class of characters is a transition's column; the last column is the end of the subject.
     static constexpr int max_classes = 63;
     static constexpr std::size_t max_states = 512;
@@ -144,6 +148,8 @@ public:
     // none. Past the first, only the positions where the pattern's start positions (regex/start_positions.h) say
     // that a match may begin are asked. None when a walk would take the automaton past its bounds.
     std::optional<const C*> first_start();
+    // Whether a match begins anywhere, as far as first_start's search needs to read to tell.
+    std::optional<bool> any_match();
 
 private:
     // Where the earliest match begins at the soonest: the last position before the earliest end of any match at
