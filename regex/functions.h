@@ -88,23 +88,23 @@ std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question quest
     return dfa->answer(question, subject, facility_flags(flags), budget);
 }
 
-// The longest subject whose every path through the facility's matcher the automaton walks to measure, before
-// matching it on the caller's stack, rather than moving it to a large one: the walk costs a few nanoseconds a
-// character, the move tens of microseconds.
-inline constexpr std::size_t measured_characters = 8192;
+// The most characters that the automaton walks to measure the facility's paths through a subject, before matching
+// it on the caller's stack rather than moving it to a large one: the walk costs a few nanoseconds a character, the
+// move tens of microseconds.
+inline constexpr std::ptrdiff_t measured_characters = 8192;
 
-// How much of the subject the facility's matcher may read on one path: its length, or for a regular pattern on a
-// subject of up to measured_characters, how far the longest path goes, as the automaton tells.
+// How much of the subject the facility's matcher may read on one path: its length, or for a regular pattern how far
+// the longest path goes, as the automaton tells when its walk reads at most measured_characters.
 template <class C>
 std::size_t matched_length(const CompiledPattern<C>& regex, text_view<C> subject, std::int32_t flags, Stack stack)
 {
-    if (stack != Stack::may_move || subject.size() <= caller_stack_characters || subject.size() > measured_characters)
+    if (stack != Stack::may_move || subject.size() <= caller_stack_characters)
         return subject.size();
     const LazyDfa<C>* dfa = regex.dfa();
     if (!dfa)
         return subject.size();
     StepBudget budget;
-    return dfa->longest_path(subject, facility_flags(flags), budget).value_or(subject.size());
+    return dfa->longest_path(subject, facility_flags(flags), measured_characters, budget).value_or(subject.size());
 }
 
 template <class C>

@@ -13,7 +13,7 @@ constexpr std::uint8_t no_class = 0xFF;
 // The most steps of a walk over a subject left unspent, some microseconds' worth.
 constexpr std::ptrdiff_t spent_together = 4096;
 // The fewest characters that a search looks ahead for a required one to pass over.
-constexpr std::ptrdiff_t passed_over = 32;
+constexpr std::ptrdiff_t passed_over_length = 32;
 constexpr char word_class_name[] = "w";
 
 // Where the automaton stands between two characters: what the character before says, and whether a search
@@ -457,8 +457,12 @@ std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view
 
 template <class C>
 std::optional<std::size_t> LazyDfa<C>::longest_path(std::basic_string_view<C> subject, rc::match_flag_type flags,
-                                                    StepBudget& budget) const
+                                                    std::ptrdiff_t most_read, StepBudget& budget) const
 {
+    if (static_cast<std::ptrdiff_t>(subject.size()) >= passing_pays && !(flags & rc::match_continuous))
+        return Attempts(*this, subject.data(), subject.data() + subject.size(), flags, budget).longest_run(most_read);
+    if (static_cast<std::ptrdiff_t>(subject.size()) > most_read)
+        return std::nullopt;
     // A path that reads a character leaves its states in the kernel after it, and one that begins there does too:
     // the kernel is empty only where no path goes on.
     Tables& t = tables();
@@ -555,35 +559,17 @@ std::optional<const C*> LazyDfa<C>::Attempts::region_of_first_match()
     Variant& search = search_;
     const C* const first = first_;
     const C* const last = last_;
-    const StartPositions<C>& starts = dfa.nfa_._M_traits.starts;
-    const bool skips = starts.skips;
-    const bool has_required = !starts.required.empty();
     const Row* const matched = &search.matched;
     const Row* row = dfa.start_row(search, first, first, flags_);
     // The steps of the runs of live paths, spent now and then: the facility checks its budget every few steps, a
     // walk costs a fraction of one of its steps a character.
     std::ptrdiff_t unspent = 0;
     for (const C* p = first;;) {
-        // No path is alive at p. Asking where the next match may begin pays only where neither this character nor
-        // the next can begin one: a step of the walk costs less than asking.
-        if (p != first && last - p > 1 && skips && !starts.begins(p[0], dfa.nfa_) &&
-            !starts.begins(p[1], dfa.nfa_)) {
-            const C* next = starts.next(p, last, dfa.nfa_);
-            if (!next)
-                return nullptr;
-            if (next != p) {
-                p = next;
-                row = dfa.start_row(search, first, p, flags_);
-            }
-        }
-        if (has_required && last - p >= passed_over) {
-            const C* from = past_unread(p);
+        if (const C* from = passed_over(p); from != p) {
             if (!from)
                 return nullptr;
-            if (from != p) {
-                p = from;
-                row = dfa.start_row(search, first, p, flags_);
-            }
+            p = from;
+            row = dfa.start_row(search, first, p, flags_);
         }
         const C* const idle = p;
         for (;; ++p) {
@@ -617,6 +603,74 @@ std::optional<const C*> LazyDfa<C>::Attempts::region_of_first_match()
     }
 }
 
+namespace {
+
+// The longest run, or the length below which a search tries its matcher at every position it may begin at, where
+// a failing attempt may read to the end.
+std::size_t run_bound(std::ptrdiff_t longest)
+{
+    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(longest, LazyDfa<char>::passing_pays));
+}
+
+}  // namespace
+
+template <class C>
+std::optional<std::size_t> LazyDfa<C>::Attempts::longest_run(std::ptrdiff_t most_read)
+{
+    // The walk of region_of_first_match, over the automaton of every path, which matches only at the end.
+    const LazyDfa& dfa = dfa_;
+    Tables& tables = tables_;
+    Variant& paths = dfa.variant(tables, Question::paths, flags_);
+    const C* const first = first_;
+    const C* const last = last_;
+    const Row* row = dfa.start_row(paths, first, first, flags_);
+    std::ptrdiff_t longest = 0;
+    std::ptrdiff_t read = 0;
+    for (const C* p = first;;) {
+        if (const C* from = passed_over(p); from != p) {
+            if (!from)
+                return run_bound(longest);
+            p = from;
+            row = dfa.start_row(paths, first, p, flags_);
+        }
+        const C* const idle = p;
+        for (; p != last; ++p) {
+            const int column = dfa.column_of(tables, *p);
+            if (column < 0)
+                return std::nullopt;
+            const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
+            if (!target && !(target = dfa.grown(tables, paths, *row, column, budget_, work_)))
+                return std::nullopt;
+            row = target;
+            if (row->idle)
+                break;
+        }
+        longest = std::max(longest, p - idle);
+        budget_.spend(p - idle);
+        if ((read += p - idle) > most_read)
+            return std::nullopt;
+        if (p == last)
+            return run_bound(longest);
+        ++p;
+    }
+}
+
+template <class C>
+const C* LazyDfa<C>::Attempts::passed_over(const C* p)
+{
+    // Asking where the next match may begin pays only where neither this character nor the next can begin one: a
+    // step of the walk costs less than asking.
+    const StartPositions<C>& starts = dfa_.nfa_._M_traits.starts;
+    if (p != first_ && last_ - p > 1 && starts.skips && !starts.begins(p[0], dfa_.nfa_) &&
+        !starts.begins(p[1], dfa_.nfa_)) {
+        if (!(p = starts.next(p, last_, dfa_.nfa_)))
+            return nullptr;
+    }
+    if (!starts.required.empty() && last_ - p >= passed_over_length)
+        return past_unread(p);
+    return p;
+}
+
 template <class C>
 const C* LazyDfa<C>::Attempts::past_unread(const C* p)
 {
@@ -642,7 +696,7 @@ const C* LazyDfa<C>::Attempts::past_unread(const C* p)
             return nullptr;
         read_from_ = required_at_;
     }
-    if (required_at_ - p < passed_over || p >= read_from_)
+    if (required_at_ - p < passed_over_length || p >= read_from_)
         return p;
     const C* q = read_from_;
     while (q > p && !dfa_.unread(tables_, q[-1]))

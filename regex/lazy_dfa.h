@@ -56,10 +56,14 @@ public:
 
     class Attempts;
 
-    // The most characters that one of the facility's paths reads, from any start position of a search of the
-    // subject under flags: a bound on how deep its matcher goes. None past the automaton's bounds.
+    // The most characters that one of the facility's paths reads, from a start position where a search of the
+    // subject under flags tries its matcher: a bound on how deep its matcher goes. In a subject of passing_pays
+    // characters or more the search that asks the automaton (regex/facility_hooks.h) tries it only where a match
+    // begins, and the walk passes over text where none does; in a shorter one, from any start position. None past
+    // the automaton's bounds, or when the walk would read more than most_read characters.
     std::optional<std::size_t> longest_path(std::basic_string_view<C> subject,
-                                            std::regex_constants::match_flag_type flags, StepBudget& budget) const;
+                                            std::regex_constants::match_flag_type flags, std::ptrdiff_t most_read,
+                                            StepBudget& budget) const;
 
     // How far the facility's matcher may read from start, a position within [first, last) searched under flags
     // (which have match_prev_avail there when start is past first): the position of the character at which every
@@ -150,6 +154,9 @@ public:
     std::optional<const C*> first_start();
     // Whether a match begins anywhere, as far as first_start's search needs to read to tell.
     std::optional<bool> any_match();
+    // The longest run of characters after each of which some path of the facility's is alive, over the whole
+    // subject, passing over text where no match begins; none when that would read more than most_read characters.
+    std::optional<std::size_t> longest_run(std::ptrdiff_t most_read);
 
 private:
     // Where the earliest match begins at the soonest: the last position before the earliest end of any match at
@@ -158,6 +165,9 @@ private:
     std::optional<const C*> region_of_first_match();
     // The first position from from on where a match begins, by a walk from each position the start positions allow.
     std::optional<const C*> first_start_from(const C* from);
+    // Where a walk goes on from p, where no path is alive: p, or past text where no match begins (by the start
+    // positions and by past_unread); nullptr when none begins from p on.
+    const C* passed_over(const C* p);
     // Where a match may begin at the soonest from p, where no path is alive, by the characters every match holds
     // (regex/start_positions.h): past the last character that no path reads before the next place of one of them;
     // nullptr when one of them is not in the rest of the subject.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -328,6 +329,8 @@ TEST(LazyDfa, ThreadsShareOneAutomaton)
 
 }  // namespace
 
+constexpr std::ptrdiff_t unlimited = std::numeric_limits<std::ptrdiff_t>::max();
+
 // How far the facility's paths go: exactly, where every path is one run of a class, and never less than the longest
 // match the facility finds from any position, over the realistic patterns and a few of every kind.
 TEST(LazyDfa, LongestPathBoundsTheFacilitysPaths)
@@ -346,7 +349,7 @@ TEST(LazyDfa, LongestPathBoundsTheFacilitysPaths)
         const regex::CompiledPattern<char> compiled(c.pattern, c.pattern + std::strlen(c.pattern),
                                                     std::regex_constants::ECMAScript);
         regex::StepBudget budget;
-        EXPECT_EQ(compiled.dfa()->longest_path(c.subject, {}, budget), c.longest) << c.pattern;
+        EXPECT_EQ(compiled.dfa()->longest_path(c.subject, {}, unlimited, budget), c.longest) << c.pattern;
     }
     std::vector<const char*> patterns = {"[A-Z][a-z]+ing", "a.*b|c", "(?:ab|a)*c", "x*", "\\bfoo\\b", "^a+$",
                                          "(a|b)*a(a|b){3}"};
@@ -365,9 +368,29 @@ TEST(LazyDfa, LongestPathBoundsTheFacilitysPaths)
                     longest_match = std::max(longest_match, static_cast<std::size_t>(found.length(0)));
             }
             regex::StepBudget budget;
-            const auto longest = compiled.dfa()->longest_path(subject, {}, budget);
+            const auto longest = compiled.dfa()->longest_path(subject, {}, unlimited, budget);
             ASSERT_TRUE(longest) << p;
             EXPECT_GE(*longest, longest_match) << p << " on " << subject.substr(0, 40);
         }
     }
+}
+
+// In a long subject the search that asks the automaton tries the facility's matcher only where a match begins, so
+// the bound leaves out what no match holds, down to the length below which every position is tried; a walk that
+// would read more than it is allowed to gives no bound.
+TEST(LazyDfa, LongestPathPassesOverWhatNoMatchHolds)
+{
+    const std::string_view word_at = "\\w+@x";
+    const regex::CompiledPattern<char> required(word_at.begin(), word_at.end(), std::regex_constants::ECMAScript);
+    const std::string words = std::string(1000, 'a') + " b@x";
+    regex::StepBudget budget;
+    EXPECT_EQ(required.dfa()->longest_path(words, {}, unlimited, budget), regex::LazyDfa<char>::passing_pays);
+    EXPECT_EQ(required.dfa()->longest_path(words, std::regex_constants::match_continuous, unlimited, budget), 1000u);
+
+    const std::string_view anything = ".*";
+    const regex::CompiledPattern<char> any(anything.begin(), anything.end(), std::regex_constants::ECMAScript);
+    const std::string long_run(10'000, 'a');
+    EXPECT_EQ(any.dfa()->longest_path(long_run, {}, unlimited, budget), 10'000u);
+    EXPECT_FALSE(any.dfa()->longest_path(long_run, {}, 8192, budget));
+    EXPECT_FALSE(any.dfa()->longest_path(std::string(100, 'a'), std::regex_constants::match_continuous, 99, budget));
 }
