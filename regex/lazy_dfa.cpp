@@ -424,6 +424,19 @@ template <class C>
     return column >= 0 ? column : add_class(t, unit);
 }
 
+// A walk's step: column_of, the transition's load and a comparison or two, inline in every walk.
+template <class C>
+[[gnu::always_inline]] inline auto LazyDfa<C>::stepped(Tables& t, Variant& v, const Row* row, C c, StepBudget& budget,
+                                                       std::int64_t& work) const -> const Row*
+{
+    const int column = column_of(t, c);
+    if (column < 0)
+        return nullptr;
+    if (const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire))
+        return target;
+    return grown(t, v, *row, column, budget, work);
+}
+
 template <class C>
 bool LazyDfa<C>::unread(Tables& t, C c) const
 {
@@ -444,8 +457,7 @@ std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view
     const Row* row = &v.start;
     for (const C c : subject) {
         budget.spend();
-        const int column = column_of(t, c);
-        if (column < 0 || !(row = next(t, v, row, column, budget, work)))
+        if (!(row = stepped(t, v, row, c, budget, work)))
             return std::nullopt;
         if (row == &v.matched || row == &v.unmatched)
             return row == &v.matched;
@@ -473,10 +485,9 @@ std::optional<std::size_t> LazyDfa<C>::longest_path(std::basic_string_view<C> su
     std::size_t longest = 0;
     for (const C c : subject) {
         budget.spend();
-        const int column = column_of(t, c);
-        if (column < 0 || !(row = next(t, v, row, column, budget, work)))
+        if (!(row = stepped(t, v, row, c, budget, work)))
             return std::nullopt;
-        run = row->kernel.empty() ? 0 : run + 1;
+        run = row->idle ? 0 : run + 1;
         longest = std::max(longest, run);
     }
     return longest;
@@ -520,8 +531,7 @@ std::optional<const C*> LazyDfa<C>::reach(const C* first, const C* start, const 
     const Row* row = start_row(v, first, start, flags);
     for (const C* p = start; p != last; ++p) {
         budget.spend();
-        const int column = column_of(t, *p);
-        if (column < 0 || !(row = next(t, v, row, column, budget, work)))
+        if (!(row = stepped(t, v, row, *p, budget, work)))
             return std::nullopt;
         if (row == &v.unmatched)
             return p;
@@ -579,13 +589,8 @@ std::optional<const C*> LazyDfa<C>::Attempts::region_of_first_match()
                     return std::nullopt;
                 return row == matched ? idle : nullptr;
             }
-            const int column = dfa.column_of(tables, *p);
-            if (column < 0)
+            if (!(row = dfa.stepped(tables, search, row, *p, budget_, work_)))
                 return std::nullopt;
-            const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
-            if (!target && !(target = dfa.grown(tables, search, *row, column, budget_, work_)))
-                return std::nullopt;
-            row = target;
             // The matched state is idle too, and rare.
             if (row->idle) {
                 if (row == matched) {
@@ -635,13 +640,8 @@ std::optional<std::size_t> LazyDfa<C>::Attempts::longest_run(std::ptrdiff_t most
         }
         const C* const idle = p;
         for (; p != last; ++p) {
-            const int column = dfa.column_of(tables, *p);
-            if (column < 0)
+            if (!(row = dfa.stepped(tables, paths, row, *p, budget_, work_)))
                 return std::nullopt;
-            const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
-            if (!target && !(target = dfa.grown(tables, paths, *row, column, budget_, work_)))
-                return std::nullopt;
-            row = target;
             if (row->idle)
                 break;
         }
@@ -722,14 +722,8 @@ std::optional<const C*> LazyDfa<C>::Attempts::first_start_from(const C* from)
                 break;
             }
             budget_.spend();
-            const int column = dfa_.column_of(tables_, *p);
-            if (column < 0)
+            if (!(row = dfa_.stepped(tables_, variant_, row, *p, budget_, work_)))
                 return std::nullopt;
-            // The transition's load, inline: most steps of a search are this and the memory below.
-            const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire);
-            if (!target && !(target = dfa_.grown(tables_, variant_, *row, column, budget_, work_)))
-                return std::nullopt;
-            row = target;
             if (row == matched || row == unmatched)
                 break;
             // A walk from an earlier position that found no match had this state here: this one goes on as it did.

@@ -115,6 +115,9 @@ private:
                      std::int64_t& work) const;
     // The column of a character; none past the bounds.
     int column_of(Tables& tables, C c) const;
+    // The state a state leads to by a character, added when missing; none when the bounds refuse it.
+    const Row* stepped(Tables& tables, Variant& variant, const Row* row, C c, StepBudget& budget,
+                       std::int64_t& work) const;
     // Where a walk from p, within [first, last) searched under flags, begins.
     const Row* start_row(const Variant& variant, const C* first, const C* p,
                          std::regex_constants::match_flag_type flags) const;
