@@ -2,33 +2,26 @@
 
 namespace lumo {
 
-namespace {
-
-thread_local Interruption* current_call = nullptr;
-
-}  // namespace
-
 Interruption::Interruption(bool (*break_pending)()) noexcept
-        : break_pending_(break_pending), caller_(std::this_thread::get_id()), slot_(&current_call),
-          saved_(std::exchange(*slot_, this))
+        : break_pending_(break_pending), caller_(&thread_slot()), saved_(std::exchange(caller_->call, this))
 {
 }
 
 Interruption::~Interruption()
 {
-    *slot_ = saved_;
+    caller_->call = saved_;
 }
 
 Interruption* Interruption::current() noexcept
 {
-    return current_call;
+    return thread_slot().call;
 }
 
 bool Interruption::stopping() noexcept
 {
     if (stopped())
         return true;
-    if (std::this_thread::get_id() != caller_)
+    if (&thread_slot() != caller_)
         return false;
     const auto now = std::chrono::steady_clock::now();
     if (next_poll_ == not_started) {
@@ -45,15 +38,16 @@ bool Interruption::stopping() noexcept
 
 void Interruption::check_current()
 {
-    if (current_call && current_call->stopping())
+    Interruption* call = current();
+    if (call && call->stopping())
         throw call_stopped();
 }
 
-Interruption::On::On(Interruption* call) noexcept : saved_(std::exchange(current_call, call)) {}
+Interruption::On::On(Interruption* call) noexcept : slot_(&thread_slot()), saved_(std::exchange(slot_->call, call)) {}
 
 Interruption::On::~On()
 {
-    current_call = saved_;
+    slot_->call = saved_;
 }
 
 // A tick comes after a poll period of waiting, so at least that long after the call began: the first one polls.

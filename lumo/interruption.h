@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <exception>
 #include <string>
-#include <thread>
 #include <utility>
 
+#include "lumo/thread_slot.h"
 #include "lumo/utility/worker_pool.h"
 
 namespace lumo {
@@ -61,6 +61,7 @@ public:
         On& operator=(const On&) = delete;
 
     private:
+        ThreadSlot* slot_;
         Interruption* saved_;
     };
 
@@ -74,12 +75,11 @@ private:
     static constexpr std::chrono::steady_clock::time_point not_started{};
 
     bool (*break_pending_)();
-    std::thread::id caller_;
     std::chrono::steady_clock::time_point next_poll_ = not_started;
     std::atomic<bool> stop_{false};
-    // The calling thread's current call, found once: in the Windows build a thread_local is emulated, and every
-    // access is a lookup.
-    Interruption** slot_;
+    // The calling thread's slot, found once; it also tells the calling thread from the others, as no two threads
+    // that run at once have the same one.
+    ThreadSlot* caller_;
     Interruption* saved_;
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "lumo/thread_slot.h"
 #include "lumo/utility/worker_pool.h"
 
 #include "regex/pcre2_memory.h"
@@ -144,7 +145,7 @@ States<C>& states()
 }
 
 template <class C>
-thread_local MatchState<C>* thread_state = nullptr;
+constinit lumo::ThreadPointer<MatchState<C>> thread_state;
 
 template <class C>
 void give_back() noexcept
@@ -152,7 +153,7 @@ void give_back() noexcept
     States<C>& all = states<C>();
     std::lock_guard<std::mutex> held(all.lock);
     // Room was made when the state was taken.
-    all.free.push_back(std::exchange(thread_state<C>, nullptr));
+    all.free.push_back(thread_state<C>.exchange(nullptr));
 }
 
 template <class C>
@@ -176,12 +177,13 @@ MatchState<C>* taken_state()
 template <class C>
 MatchState<C>& match_state()
 {
-    if (MatchState<C>* state = thread_state<C>)
+    if (MatchState<C>* state = thread_state<C>.get())
         return *state;
-    thread_state<C> = taken_state<C>();
+    MatchState<C>* state = taken_state<C>();
+    thread_state<C>.set(state);
     if (lumo::on_worker())
         lumo::at_job_end(give_back<C>);
-    return *thread_state<C>;
+    return *state;
 }
 
 template class MatchState<char>;

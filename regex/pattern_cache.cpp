@@ -10,6 +10,7 @@
 
 #include "lumo/array_call.h"
 #include "lumo/memory.h"
+#include "lumo/thread_slot.h"
 #include "lumo/utility/worker_pool.h"
 #include "regex/flags.h"
 #include "regex/pattern_numbers.h"
@@ -225,12 +226,12 @@ std::array<SyntaxCaches<C>, cache_count>& calculation_caches()
 // The calling thread's caches, found on its first call: a calculation
 // thread's, or on a worker those of its job.
 template <class C>
-thread_local SyntaxCaches<C>* thread_caches = nullptr;
+constinit lumo::ThreadPointer<SyntaxCaches<C>> thread_caches;
 
 template <class C>
 void drop_job_caches()
 {
-    delete std::exchange(thread_caches<C>, nullptr);
+    delete thread_caches<C>.exchange(nullptr);
 }
 
 template <class C>
@@ -238,12 +239,16 @@ SyntaxCaches<C>& caches_of_this_thread()
 {
     if (lumo::on_worker()) {
         auto* job_caches = new SyntaxCaches<C>;
-        if (lumo::at_job_end(drop_job_caches<C>))
-            return *(thread_caches<C> = job_caches);
+        if (lumo::at_job_end(drop_job_caches<C>)) {
+            thread_caches<C>.set(job_caches);
+            return *job_caches;
+        }
         delete job_caches;
         return calculation_caches<C>()[0];
     }
-    return *(thread_caches<C> = &calculation_caches<C>()[thread_cache()]);
+    SyntaxCaches<C>& caches = calculation_caches<C>()[thread_cache()];
+    thread_caches<C>.set(&caches);
+    return caches;
 }
 
 // Sweeps at least this far apart: a cache is emptied once it has not been used
@@ -287,7 +292,7 @@ void release_idle()
 template <class C>
 PatternCache<C>& pattern_cache(std::int32_t flags)
 {
-    SyntaxCaches<C>* caches = thread_caches<C>;
+    SyntaxCaches<C>* caches = thread_caches<C>.get();
     if (!caches)
         caches = &caches_of_this_thread<C>();
     const std::size_t syntax = (flags & REGEX_ICASE ? 1 : 0) | (flags & REGEX_MULTILINE ? 2 : 0);
