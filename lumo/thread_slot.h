@@ -1,8 +1,8 @@
-// What a thread keeps for itself, found in one lookup: the current call's interruption and the pointers the add-in
-// keeps a thread, such as its caches. In the Windows build a thread_local is emulated, and every read of one is a call
-// into the run-time that under Wine costs as much as reading a short call's arguments; there the slot is one TLS index
-// for the whole module (lumo/thread_slot_win32.cpp), read once where a call read several thread_locals. Natively it
-// is a plain thread_local.
+// What a thread keeps for itself, in one place: the current call's interruption and the pointers the add-in keeps a
+// thread, such as its caches. In the Windows build a thread_local is emulated, and every read of one is a call into
+// the run-time that under Wine costs as much as reading a short call's arguments; there the slot's address is kept in
+// one TLS index of the module's (lumo/thread_slot_win32.cpp), which a read finds with a few loads and no call into
+// the run-time. Natively the slot is a plain thread_local.
 #pragma once
 
 #include <atomic>
