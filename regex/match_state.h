@@ -1,6 +1,6 @@
 // What one thread matches with: PCRE2's match data and a JIT stack of its own,
 // and the patterns it used last. A call takes its thread's state once
-// (thread_local is emulated, and slow, under mingw) and then matches with it.
+// (from the thread's slot, a lookup) and then matches with it.
 #pragma once
 
 #include <array>
