@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "regex/vector_find.h"
 
 namespace regex {
 
@@ -38,34 +41,25 @@ inline std::uint32_t unit_code(wchar_t c)
     return static_cast<std::uint32_t>(c);
 }
 
-// The first of the n units from first that is unit, or nullptr: the library's find, except that 16-bit units are
-// compared four at a time, as the Windows run-time's wmemchr, which the library's find calls, compares them one
-// by one.
+// Whether the library's find of a character already compares with vector instructions: glibc's memchr and
+// wmemchr, which it calls for narrow and wide characters, do; the Windows run-time's compare one character at a time,
+// and so does the library's find of other 16-bit units.
+template <class C>
+constexpr bool library_finds_by_vectors =
+#if defined(_WIN32)
+    false;
+#else
+    std::is_same_v<C, char> || std::is_same_v<C, wchar_t>;
+#endif
+
+// The first of the n units from first that is unit, or nullptr.
 template <class C>
 const C* find_unit(const C* first, std::size_t n, C unit)
 {
-    if constexpr (sizeof(C) != 2) {
+    if constexpr (library_finds_by_vectors<C>)
         return std::char_traits<C>::find(first, n, unit);
-    }
-    else {
-        constexpr std::uint64_t lows = 0x0001000100010001;
-        constexpr std::uint64_t highs = 0x8000800080008000;
-        const std::uint64_t units = lows * static_cast<std::uint16_t>(unit);
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            std::uint64_t four;
-            std::memcpy(&four, first + i, sizeof four);
-            // A lane that is zero after the exclusive or holds the unit.
-            const std::uint64_t x = four ^ units;
-            if ((x - lows) & ~x & highs)
-                break;
-        }
-        for (; i < n; ++i) {
-            if (first[i] == unit)
-                return first + i;
-        }
-        return nullptr;
-    }
+    else
+        return find_unit_by_vectors(first, n, unit);
 }
 
 template <class C>
@@ -97,6 +91,10 @@ struct StartPositions {
     // Characters every match holds, as many as the analysis found up to a few: a subject without one of them has
     // no match.
     std::vector<C> required;
+    // What a position must show to begin a match (count not 0), for a search to find with vector instructions:
+    // the first characters as a few ranges of codes, or any when they are more, and the character at the
+    // distance. Set without a multiline ^, and where one first character alone is found by find_unit.
+    Probe probe;
 
     // Whether some match may lie in [first, last).
     bool may_hold_match(const C* first, const C* last) const
@@ -145,10 +143,10 @@ private:
     {
         if (never)
             return nullptr;
+        if (probe.count != 0)
+            return next_probed(from, last, automaton);
         if (single && !after_line_break)
             return find_unit(from, static_cast<std::size_t>(last - from), single_unit);
-        if (distance != 0 && !after_line_break)
-            return next_at_distance(from, last, automaton);
         for (const C* p = from;; ++p) {
             if (after_line_break && is_line_terminator(p[-1]))
                 return p;
@@ -159,20 +157,15 @@ private:
         }
     }
 
-    // The first position in [from, last] that may begin a match and has the character at the distance.
+    // The first position in [from, last) that shows what the probe asks and may begin a match.
     template <class Automaton>
-    const C* next_at_distance(const C* from, const C* last, const Automaton& automaton) const
+    const C* next_probed(const C* from, const C* last, const Automaton& automaton) const
     {
-        for (const C* p = from; last - p > static_cast<std::ptrdiff_t>(distance); ++p) {
-            const C* at = find_unit(p + distance, static_cast<std::size_t>(last - p) - distance,
-                                                    distance_unit);
-            if (!at)
-                return nullptr;
-            p = at - distance;
-            if (begins(*p, automaton))
+        for (const C* p = from;; ++p) {
+            p = find_probed(p, static_cast<std::size_t>(last - p), probe);
+            if (!p || begins(*p, automaton))
                 return p;
         }
-        return nullptr;
     }
 
     // Whether the characters after p may follow a match's first.

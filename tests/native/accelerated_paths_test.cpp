@@ -13,9 +13,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "regex/compiled_pattern.h"
@@ -536,24 +539,187 @@ TEST(AcceleratedPaths, LongSubjectsAnswerAsOnTheCallersStack)
     std::printf("%d long subjects' answers compared\n", compared);
 }
 
-// Finding a 16-bit unit four at a time finds what the library's find finds: at every position of short texts, or
-// nowhere, among neighbours that differ from the unit by a bit, a borrow or a half.
-TEST(PatternAnalysis, FindsA16BitUnitAsTheLibraryDoes)
+// Every text of up to 70 units (four vectors and a tail of two at a time) from starts that are not aligned, each in
+// a block of its own exact size, so that AddressSanitizer reports a vector read past the text's end: calls
+// check(text, n, ...) for each, with the unit at every position (and again at the last) or nowhere among others.
+template <class C, class Check>
+void for_each_text(const std::vector<std::uint32_t>& codes, Check check)
 {
-    const char16_t units[] = {0x0000, 0x0001, 0x0041, 0x00FF, 0x0100, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF};
-    for (const char16_t unit : units) {
-        for (const char16_t other : units) {
+    for (const std::uint32_t unit : codes) {
+        for (const std::uint32_t other : codes) {
             if (other == unit)
                 continue;
-            for (std::size_t n = 0; n <= 13; ++n) {
-                for (std::size_t at = 0; at <= n; ++at) {
-                    std::u16string text(n, other);
-                    if (at < n)
-                        text[at] = unit;
-                    EXPECT_EQ(regex::find_unit(text.data(), n, unit), std::char_traits<char16_t>::find(text.data(), n, unit))
-                        << "unit " << int{unit} << " among " << int{other} << ", " << n << " units, at " << at;
+            for (const std::size_t offset : {0, 1, 5}) {
+                for (std::size_t n = 0; n <= 70; ++n) {
+                    std::vector<C> block(offset + n);
+                    C* text = block.data() + offset;
+                    for (std::size_t at = 0; at <= n; ++at) {
+                        for (const bool twice : {false, true}) {
+                            std::fill(text, text + n, static_cast<C>(other));
+                            if (at < n)
+                                text[at] = static_cast<C>(unit);
+                            if (twice && n != 0)
+                                text[n - 1] = static_cast<C>(unit);
+                            check(text, n, static_cast<C>(unit), static_cast<C>(other));
+                        }
+                    }
                 }
             }
         }
+    }
+}
+
+// Finding a character with vector instructions finds what the library's find finds, for narrow characters and for
+// 16-bit and 32-bit units, among neighbours that differ from it in one bit, in the high byte, by a borrow or by the
+// sign; and so does find_unit, whichever of the two it calls.
+template <class C>
+void expect_finds_as_the_library(const std::vector<std::uint32_t>& codes)
+{
+    int failures = 0;
+    for_each_text<C>(codes, [&](const C* text, std::size_t n, C unit, C other) {
+        const C* expected = std::char_traits<C>::find(text, n, unit);
+        if (regex::find_unit_by_vectors(text, n, unit) == expected && regex::find_unit(text, n, unit) == expected)
+            return;
+        if (++failures <= 5)
+            ADD_FAILURE() << sizeof(C) << "-byte unit " << regex::code_of(unit) << " among " << regex::code_of(other)
+                          << ", " << n << " units, expected at " << (expected ? expected - text : -1);
+    });
+    EXPECT_EQ(failures, 0) << sizeof(C) << "-byte units";
+}
+
+TEST(PatternAnalysis, FindsAUnitAsTheLibraryDoes)
+{
+    expect_finds_as_the_library<char>({0x00, 0x01, 0x40, 0x41, 0x61, 0x7F, 0x80, 0xC1, 0xFE, 0xFF});
+    expect_finds_as_the_library<char16_t>(
+        {0x0000, 0x0001, 0x0041, 0x0141, 0x4100, 0x00FF, 0x0100, 0x7FFF, 0x8000, 0x8001, 0x8041, 0xFFFE, 0xFFFF});
+    expect_finds_as_the_library<char32_t>(
+        {0x00000000, 0x00000041, 0x00010041, 0x41000000, 0x0000FFFF, 0x00010000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
+}
+
+// The first position that shows a probe: its character in one of the ranges, and the character at the distance
+// there too, as tested one position at a time by the test's own reading of the probe.
+template <class C>
+const C* first_shown(const C* text, std::size_t n, const regex::Probe& probe)
+{
+    for (std::size_t i = 0; i + probe.distance < n; ++i) {
+        const auto code = static_cast<std::uint64_t>(regex::code_of(text[i]));
+        bool in = false;
+        for (std::size_t r = 0; r < probe.count; ++r)
+            in = in || (code >= probe.ranges[r].low && code <= std::uint64_t{probe.ranges[r].low} + probe.ranges[r].width);
+        if (in && (probe.distance == 0 || regex::code_of(text[i + probe.distance]) == probe.at_distance))
+            return text + i;
+    }
+    return nullptr;
+}
+
+// Finding a position by a probe with vector instructions finds the first one that shows it: for ranges of one code,
+// of a few and of all from 256 or from 0 on, alone and with a character one or three on, among characters at the
+// ranges' edges and just past them, which differ from those in them by a bit, a borrow or the high byte.
+template <class C>
+void expect_probes_one_at_a_time(const std::vector<regex::Probe>& probes, const std::vector<std::uint32_t>& codes)
+{
+    std::mt19937 random(7);
+    int failures = 0;
+    for (const regex::Probe& probe : probes) {
+        for (const std::size_t offset : {0, 1, 5}) {
+            for (std::size_t n = 0; n <= 70; ++n) {
+                for (int fill = 0; fill < 60; ++fill) {
+                    std::vector<C> block(offset + n);
+                    C* text = block.data() + offset;
+                    // Mostly characters that show nothing, so that the first that shows lies anywhere.
+                    for (std::size_t i = 0; i < n; ++i)
+                        text[i] = static_cast<C>(random() % 4 != 0 ? codes[0] : codes[random() % codes.size()]);
+                    const C* expected = first_shown(text, n, probe);
+                    if (regex::find_probed(text, n, probe) == expected)
+                        continue;
+                    if (++failures <= 5)
+                        ADD_FAILURE() << sizeof(C) << "-byte units, " << probe.count << " ranges from "
+                                      << probe.ranges[0].low << ", distance " << probe.distance << ", " << n
+                                      << " units, expected at " << (expected ? expected - text : -1);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0) << sizeof(C) << "-byte units";
+}
+
+template <class C>
+std::vector<regex::Probe> probes_of(std::uint32_t most_code)
+{
+    using Range = regex::Probe::Range;
+    const auto probe = [](std::initializer_list<Range> ranges, std::size_t distance, std::uint32_t at_distance) {
+        regex::Probe p;
+        std::copy(ranges.begin(), ranges.end(), p.ranges.begin());
+        p.count = ranges.size();
+        p.distance = distance;
+        p.at_distance = at_distance;
+        return p;
+    };
+    std::vector<regex::Probe> probes = {
+        probe({{'A', 25}}, 0, 0),
+        probe({{'z', 0}}, 1, 'e'),
+        probe({{'0', 9}}, 3, '-'),
+        probe({{'0', 9}, {'_', 0}, {'a', 25}}, 0, 0),
+        probe({{0, most_code}}, 3, '-'),
+        probe({{0xFF, 0}}, 2, 0x80),
+    };
+    if (most_code > 0xFF)
+        probes.push_back(probe({{'A', 25}, {256, most_code - 256}}, 1, 0x141));
+    return probes;
+}
+
+TEST(PatternAnalysis, FindsWhatAProbeAsksAsOnePositionAtATime)
+{
+    const std::vector<std::uint32_t> narrow = {' ', '@', 'A', 'Z', '[', 'a', 'y', 'z', '{', 'e', 'f', '-', '/', '0',
+                                               '9', ':', '^', '_', 0x00, 0x7F, 0x80, 0xFF, 0xFE, 0xE1};
+    expect_probes_one_at_a_time<char>(probes_of<char>(0xFF), narrow);
+    std::vector<std::uint32_t> wide = narrow;
+    wide.insert(wide.end(), {0x0100, 0x0141, 0x017A, 0x4100, 0x7A00, 0x2D00, 0x012D, 0x8000, 0xFFFF});
+    expect_probes_one_at_a_time<char16_t>(probes_of<char16_t>(0xFFFF), wide);
+    wide.insert(wide.end(), {0x10041, 0x1002D, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
+    expect_probes_one_at_a_time<char32_t>(probes_of<char32_t>(0xFFFFFFFF), wide);
+}
+
+// What the analysis gives a probe: the first characters as ranges, with the units past 255 as one, and the
+// character at a distance; none where one character alone begins every match and no other is known, after a
+// multiline ^, or where the first characters take more ranges than a probe holds and no character at a distance is
+// known.
+TEST(PatternAnalysis, DescribesTheFirstCharactersAsRanges)
+{
+    const std::uint32_t most_wide = std::numeric_limits<std::make_unsigned_t<wchar_t>>::max();
+    // A bracket leaves the units past 255 to its matcher, which begins() asks.
+    const std::pair<std::uint32_t, std::uint32_t> high = {256, most_wide - 256};
+    const struct {
+        const wchar_t* pattern;
+        std::int32_t flags;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+        std::size_t distance;
+        wchar_t at_distance;
+    } cases[] = {
+        {L"[A-Z][a-z]+ing", 0, {{'A', 25}, high}, 0, 0},
+        {L"\\d{3}-\\d{4}", 0, {{'0', 9}, high}, 3, '-'},
+        {L"\\bzebra\\b", 0, {{'z', 0}}, 1, 'e'},
+        {L"[ac-e]x", 0, {{'a', 0}, {'c', 2}, high}, 1, 'x'},
+        {L"[aceg]x|hy", 0, {}, 0, 0},
+        {L"(\\w+)@(\\w+)\\.com", 0, {}, 0, 0},
+        {L"[\\w.]{3}-", 0, {{0, most_wide}}, 3, '-'},
+        {L"a.", 0, {}, 0, 0},
+        {L"[\u0400-\u04ff]+!", 0, {high}, 0, 0},
+        {L"[a\u0416]b", 0, {{'a', 0}, high}, 1, 'b'},
+        {L"^a|b", regex::REGEX_MULTILINE, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::wstring wide = c.pattern;
+        const std::string shown_pattern(wide.begin(), wide.end());
+        const regex::WideRegex pattern(c.pattern, regex::syntax_options(c.flags));
+        const regex::Probe& probe = regex::start_positions(pattern).probe;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+        for (std::size_t r = 0; r < probe.count; ++r)
+            ranges.emplace_back(probe.ranges[r].low, probe.ranges[r].width);
+        EXPECT_EQ(ranges, c.ranges) << shown_pattern;
+        if (probe.count == 0)
+            continue;
+        EXPECT_EQ(probe.distance, c.distance) << shown_pattern;
+        EXPECT_EQ(probe.at_distance, regex::code_of(c.at_distance)) << shown_pattern;
     }
 }
