@@ -247,16 +247,15 @@ void keep_following(StartPositions<C>& starts, const Automaton<C>& automaton, st
     }
 }
 
-// The first characters as ranges of codes, and the character at a distance, for a search to find with vector
-// instructions (regex/vector_find.h): the ranges of the first characters below 256 and, when wide units past 255 may
-// begin a match, one of all those, which begins() then tells apart; any character when that takes more ranges than
-// a probe holds. Not where one first character alone is found by find_unit, nor after a multiline ^.
+// The first characters as ranges of codes, for a search to find with vector instructions (regex/vector_find.h): the
+// ranges of those below 256 and, when wide units past 255 may begin a match, one of all those, which begins() then
+// tells apart. Only where the search has no single character to find (a first one or one at a distance), without a
+// multiline ^, and where a probe holds the ranges.
 template <class C>
 void keep_probe(StartPositions<C>& starts)
 {
-    if (!starts.skips || starts.never || starts.after_line_break || (starts.single && starts.distance == 0))
+    if (!starts.skips || starts.never || starts.after_line_break || starts.single || starts.distance != 0)
         return;
-    constexpr std::uint32_t most_code = std::numeric_limits<std::make_unsigned_t<C>>::max();
     std::vector<Probe::Range> ranges;
     for (std::uint32_t code = 0; code < starts.low.size(); ++code) {
         if (!starts.low[code])
@@ -266,22 +265,15 @@ void keep_probe(StartPositions<C>& starts)
         else
             ranges.push_back({code, 0});
     }
-    if (!starts.high_units.empty() || !starts.high_states.empty())
-        ranges.push_back({256, most_code - 256});
-    Probe& probe = starts.probe;
-    if (ranges.size() <= Probe::most_ranges) {
-        std::copy(ranges.begin(), ranges.end(), probe.ranges.begin());
-        probe.count = ranges.size();
+    if constexpr (sizeof(C) > 1) {
+        constexpr std::uint32_t most_code = std::numeric_limits<std::make_unsigned_t<C>>::max();
+        if (!starts.high_units.empty() || !starts.high_states.empty())
+            ranges.push_back({256, most_code - 256});
     }
-    else if (starts.distance != 0) {
-        probe.ranges[0] = {0, most_code};
-        probe.count = 1;
-    }
-    else {
+    if (ranges.empty() || ranges.size() > Probe::most_ranges)
         return;
-    }
-    probe.distance = starts.distance;
-    probe.at_distance = code_of(starts.distance_unit);
+    std::copy(ranges.begin(), ranges.end(), starts.probe.ranges.begin());
+    starts.probe.count = ranges.size();
 }
 
 }  // namespace

@@ -91,9 +91,8 @@ struct StartPositions {
     // Characters every match holds, as many as the analysis found up to a few: a subject without one of them has
     // no match.
     std::vector<C> required;
-    // What a position must show to begin a match (count not 0), for a search to find with vector instructions:
-    // the first characters as a few ranges of codes, or any when they are more, and the character at the
-    // distance. Set without a multiline ^, and where one first character alone is found by find_unit.
+    // The first characters as a few ranges of codes (count not 0), for a search to find with vector instructions
+    // where no single first character or character at a distance is known, and without a multiline ^.
     Probe probe;
 
     // Whether some match may lie in [first, last).
@@ -143,10 +142,12 @@ private:
     {
         if (never)
             return nullptr;
-        if (probe.count != 0)
-            return next_probed(from, last, automaton);
         if (single && !after_line_break)
             return find_unit(from, static_cast<std::size_t>(last - from), single_unit);
+        if (distance != 0 && !after_line_break)
+            return next_at_distance(from, last, automaton);
+        if (probe.count != 0)
+            return next_probed(from, last, automaton);
         for (const C* p = from;; ++p) {
             if (after_line_break && is_line_terminator(p[-1]))
                 return p;
@@ -157,7 +158,23 @@ private:
         }
     }
 
-    // The first position in [from, last) that shows what the probe asks and may begin a match.
+    // The first position in [from, last] that may begin a match and has the character at the distance.
+    template <class Automaton>
+    const C* next_at_distance(const C* from, const C* last, const Automaton& automaton) const
+    {
+        for (const C* p = from; last - p > static_cast<std::ptrdiff_t>(distance); ++p) {
+            const C* at = find_unit(p + distance, static_cast<std::size_t>(last - p) - distance,
+                                                    distance_unit);
+            if (!at)
+                return nullptr;
+            p = at - distance;
+            if (begins(*p, automaton))
+                return p;
+        }
+        return nullptr;
+    }
+
+    // The first position in [from, last) whose character the probe looks for and may begin a match.
     template <class Automaton>
     const C* next_probed(const C* from, const C* last, const Automaton& automaton) const
     {

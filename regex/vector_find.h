@@ -1,8 +1,7 @@
 // Finding characters with SSE2 vector instructions, 16 bytes at a time (16 narrow characters, 8 UTF-16 units or 4
 // 32-bit ones), two vectors a step: the start positions of a search (regex/start_positions.h) look for a character,
-// or for a position whose character lies in a few ranges and that has a given character some distance on. Nothing
-// is read past the n units given: the vectors stop where a whole one no longer fits and the rest is read a unit at a
-// time.
+// or for one in a few ranges of codes. Nothing is read past the n units given: the vectors stop where a whole one no
+// longer fits and the rest is read a unit at a time.
 #pragma once
 
 #include <array>
@@ -14,19 +13,17 @@
 
 namespace regex {
 
-// What a position must show for a search to keep it: a character whose code lies in one of a few ranges and, when
-// distance is not 0, the character at_distance that many characters on.
+// The characters a search looks for: those whose codes lie in one of a few ranges, each below 256 or all the codes
+// from 256 on.
 struct Probe {
     struct Range {
         std::uint32_t low = 0;
-        std::uint32_t width = 0;  // the range holds the codes from low to low + width
+        std::uint32_t width = 0;  // the range holds the codes from low to low + width, never all of them
     };
     // More ranges cost more vector operations than the table of first characters saves (four are `\w`).
     static constexpr std::size_t most_ranges = 3;
     std::array<Range, most_ranges> ranges{};
     std::size_t count = 0;
-    std::size_t distance = 0;
-    std::uint32_t at_distance = 0;
 };
 
 // A character's code: its bits as an unsigned number of its own width.
@@ -36,15 +33,11 @@ std::uint32_t code_of(C c)
     return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<C>>(c));
 }
 
-// Whether the position p, with units up to last, shows what the probe asks.
+// Whether the probe looks for c.
 template <class C>
-bool shows(const C* p, const C* last, const Probe& probe)
+bool probed(C c, const Probe& probe)
 {
-    if (last - p <= static_cast<std::ptrdiff_t>(probe.distance))
-        return false;
-    if (probe.distance != 0 && code_of(p[probe.distance]) != probe.at_distance)
-        return false;
-    const std::uint32_t code = code_of(*p);
+    const std::uint32_t code = code_of(c);
     for (std::size_t r = 0; r < probe.count; ++r) {
         if (code - probe.ranges[r].low <= probe.ranges[r].width)
             return true;
@@ -71,34 +64,50 @@ namespace vector {
 template <std::size_t Size>
 struct Lanes;
 
+// A range of codes as the two vectors that a test of its lanes takes.
+struct Bounds {
+    __m128i low;
+    __m128i width;
+};
+
 template <>
 struct Lanes<1> {
     static __m128i splat(std::uint32_t code) { return _mm_set1_epi8(static_cast<char>(code)); }
     static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi8(a, b); }
-    static __m128i minus(__m128i a, __m128i b) { return _mm_sub_epi8(a, b); }
-    // Lanes of a at most those of b, both taken as unsigned.
-    static __m128i at_most(__m128i a, __m128i b) { return equal(_mm_subs_epu8(a, b), _mm_setzero_si128()); }
+    // A range as its low code and its width, for a test of the distance from low as unsigned, which saturates.
+    static Bounds bounds(Probe::Range r) { return {splat(r.low), splat(r.width)}; }
+    static __m128i inside(__m128i units, const Bounds& b)
+    {
+        return equal(_mm_subs_epu8(_mm_sub_epi8(units, b.low), b.width), _mm_setzero_si128());
+    }
 };
 
 template <>
 struct Lanes<2> {
     static __m128i splat(std::uint32_t code) { return _mm_set1_epi16(static_cast<short>(code)); }
     static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
-    static __m128i minus(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
-    static __m128i at_most(__m128i a, __m128i b) { return equal(_mm_subs_epu16(a, b), _mm_setzero_si128()); }
+    static Bounds bounds(Probe::Range r) { return {splat(r.low), splat(r.width)}; }
+    static __m128i inside(__m128i units, const Bounds& b)
+    {
+        return equal(_mm_subs_epu16(_mm_sub_epi16(units, b.low), b.width), _mm_setzero_si128());
+    }
 };
 
 template <>
 struct Lanes<4> {
     static __m128i splat(std::uint32_t code) { return _mm_set1_epi32(static_cast<int>(code)); }
     static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi32(a, b); }
-    static __m128i minus(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
-    // SSE2 compares 32-bit lanes as signed only: flipping the sign bits of both turns that into unsigned.
-    static __m128i at_most(__m128i a, __m128i b)
+    // SSE2 compares 32-bit lanes as signed only: the distance from low, moved down by 2^31, is below width + 1 moved
+    // the same, as signed, where it is at most width as unsigned (which is why a range never holds every code). The
+    // distance is taken from low moved down already, so that a range costs a subtraction and a comparison.
+    static Bounds bounds(Probe::Range r)
     {
-        const __m128i sign = _mm_set1_epi32(INT32_MIN);
-        const __m128i above = _mm_cmpgt_epi32(_mm_xor_si128(a, sign), _mm_xor_si128(b, sign));
-        return _mm_xor_si128(above, _mm_set1_epi32(-1));
+        constexpr std::uint32_t half = 0x80000000;
+        return {splat(r.low + half), splat(r.width + 1 - half)};
+    }
+    static __m128i inside(__m128i units, const Bounds& b)
+    {
+        return _mm_cmpgt_epi32(b.width, _mm_sub_epi32(units, b.low));
     }
 };
 
@@ -111,40 +120,31 @@ inline __m128i load(const void* p)
 template <class C>
 struct Equal {
     using L = Lanes<sizeof(C)>;
-    static constexpr std::size_t reach = 0;
     __m128i unit;
 
     explicit Equal(C c) : unit(L::splat(code_of(c))) {}
     __m128i operator()(const C* p) const { return L::equal(load(p), unit); }
 };
 
-// The lanes whose positions show what a probe asks.
+// The lanes that hold a character the probe looks for.
 template <class C>
 struct Probed {
     using L = Lanes<sizeof(C)>;
-    __m128i lows[Probe::most_ranges];
-    __m128i widths[Probe::most_ranges];
+    Bounds ranges[Probe::most_ranges];
     std::size_t count;
-    std::size_t reach;
-    __m128i at_distance;
 
-    explicit Probed(const Probe& probe)
-        : count(probe.count), reach(probe.distance), at_distance(L::splat(probe.at_distance))
+    explicit Probed(const Probe& probe) : count(probe.count)
     {
-        for (std::size_t r = 0; r < count; ++r) {
-            lows[r] = L::splat(probe.ranges[r].low);
-            widths[r] = L::splat(probe.ranges[r].width);
-        }
+        for (std::size_t r = 0; r < count; ++r)
+            ranges[r] = L::bounds(probe.ranges[r]);
     }
 
     __m128i operator()(const C* p) const
     {
         const __m128i units = load(p);
-        __m128i hits = _mm_setzero_si128();
-        for (std::size_t r = 0; r < count; ++r)
-            hits = _mm_or_si128(hits, L::at_most(L::minus(units, lows[r]), widths[r]));
-        if (reach != 0)
-            hits = _mm_and_si128(hits, L::equal(load(p + reach), at_distance));
+        __m128i hits = L::inside(units, ranges[0]);
+        for (std::size_t r = 1; r < count; ++r)
+            hits = _mm_or_si128(hits, L::inside(units, ranges[r]));
         return hits;
     }
 };
@@ -157,20 +157,20 @@ const C* first_lane(const C* p, __m128i hits)
     return p + std::countr_zero(bits) / sizeof(C);
 }
 
-// The first position from first whose lanes the test sets, among those where a whole vector, and the vector
-// reach units on, fits in the n units; or nullptr, with done the units tested.
+// The first position from first whose lane the test sets, among those where a whole vector fits in the n units; or
+// nullptr, with done the units tested.
 template <class C, class Test>
-REGEX_VECTOR_ENTRY const C* blocks(const C* first, std::size_t n, const Test& test, std::size_t& done)
+const C* blocks(const C* first, std::size_t n, const Test& test, std::size_t& done)
 {
     constexpr std::size_t lanes = 16 / sizeof(C);
     std::size_t i = 0;
-    for (; i + 2 * lanes + test.reach <= n; i += 2 * lanes) {
+    for (; i + 2 * lanes <= n; i += 2 * lanes) {
         const __m128i a = test(first + i);
         const __m128i b = test(first + i + lanes);
         if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0)
             return _mm_movemask_epi8(a) != 0 ? first_lane(first + i, a) : first_lane(first + i + lanes, b);
     }
-    if (i + lanes + test.reach <= n) {
+    if (i + lanes <= n) {
         const __m128i a = test(first + i);
         if (_mm_movemask_epi8(a) != 0)
             return first_lane(first + i, a);
@@ -215,7 +215,7 @@ const C* find_unit_by_vectors(const C* first, std::size_t n, C unit)
     return nullptr;
 }
 
-// The first of the n positions from first that shows what the probe asks, or nullptr.
+// The first of the n units from first that the probe looks for, or nullptr.
 template <class C>
 const C* find_probed(const C* first, std::size_t n, const Probe& probe)
 {
@@ -225,7 +225,7 @@ const C* find_probed(const C* first, std::size_t n, const Probe& probe)
             return found;
     }
     for (; i < n; ++i) {
-        if (shows(first + i, first + n, probe))
+        if (probed(first[i], probe))
             return first + i;
     }
     return nullptr;

@@ -596,25 +596,23 @@ TEST(PatternAnalysis, FindsAUnitAsTheLibraryDoes)
         {0x00000000, 0x00000041, 0x00010041, 0x41000000, 0x0000FFFF, 0x00010000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
 }
 
-// The first position that shows a probe: its character in one of the ranges, and the character at the distance
-// there too, as tested one position at a time by the test's own reading of the probe.
+// The first character that a probe looks for, as the test reads the probe, one character at a time.
 template <class C>
-const C* first_shown(const C* text, std::size_t n, const regex::Probe& probe)
+const C* first_probed(const C* text, std::size_t n, const regex::Probe& probe)
 {
-    for (std::size_t i = 0; i + probe.distance < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const auto code = static_cast<std::uint64_t>(regex::code_of(text[i]));
-        bool in = false;
-        for (std::size_t r = 0; r < probe.count; ++r)
-            in = in || (code >= probe.ranges[r].low && code <= std::uint64_t{probe.ranges[r].low} + probe.ranges[r].width);
-        if (in && (probe.distance == 0 || regex::code_of(text[i + probe.distance]) == probe.at_distance))
-            return text + i;
+        for (std::size_t r = 0; r < probe.count; ++r) {
+            if (code >= probe.ranges[r].low && code <= std::uint64_t{probe.ranges[r].low} + probe.ranges[r].width)
+                return text + i;
+        }
     }
     return nullptr;
 }
 
-// Finding a position by a probe with vector instructions finds the first one that shows it: for ranges of one code,
-// of a few and of all from 256 or from 0 on, alone and with a character one or three on, among characters at the
-// ranges' edges and just past them, which differ from those in them by a bit, a borrow or the high byte.
+// Finding a character of a probe's ranges with vector instructions finds the first one: for ranges of one code, of
+// a few and of all from 256 on, among characters at the ranges' edges and just past them, which differ from those in
+// them by a bit, a borrow, the high byte or the sign, in texts of every length up to 70 from unaligned starts.
 template <class C>
 void expect_probes_one_at_a_time(const std::vector<regex::Probe>& probes, const std::vector<std::uint32_t>& codes)
 {
@@ -626,16 +624,16 @@ void expect_probes_one_at_a_time(const std::vector<regex::Probe>& probes, const 
                 for (int fill = 0; fill < 60; ++fill) {
                     std::vector<C> block(offset + n);
                     C* text = block.data() + offset;
-                    // Mostly characters that show nothing, so that the first that shows lies anywhere.
+                    // Mostly one character, so that the first that the probe looks for lies anywhere.
                     for (std::size_t i = 0; i < n; ++i)
-                        text[i] = static_cast<C>(random() % 4 != 0 ? codes[0] : codes[random() % codes.size()]);
-                    const C* expected = first_shown(text, n, probe);
+                        text[i] = static_cast<C>(random() % 8 != 0 ? codes[0] : codes[random() % codes.size()]);
+                    const C* expected = first_probed(text, n, probe);
                     if (regex::find_probed(text, n, probe) == expected)
                         continue;
                     if (++failures <= 5)
                         ADD_FAILURE() << sizeof(C) << "-byte units, " << probe.count << " ranges from "
-                                      << probe.ranges[0].low << ", distance " << probe.distance << ", " << n
-                                      << " units, expected at " << (expected ? expected - text : -1);
+                                      << probe.ranges[0].low << ", " << n << " units, expected at "
+                                      << (expected ? expected - text : -1);
                 }
             }
         }
@@ -643,47 +641,40 @@ void expect_probes_one_at_a_time(const std::vector<regex::Probe>& probes, const 
     EXPECT_EQ(failures, 0) << sizeof(C) << "-byte units";
 }
 
-template <class C>
-std::vector<regex::Probe> probes_of(std::uint32_t most_code)
+std::vector<regex::Probe> probes_up_to(std::uint32_t most_code)
 {
-    using Range = regex::Probe::Range;
-    const auto probe = [](std::initializer_list<Range> ranges, std::size_t distance, std::uint32_t at_distance) {
+    const auto probe = [](std::initializer_list<regex::Probe::Range> ranges) {
         regex::Probe p;
         std::copy(ranges.begin(), ranges.end(), p.ranges.begin());
         p.count = ranges.size();
-        p.distance = distance;
-        p.at_distance = at_distance;
         return p;
     };
     std::vector<regex::Probe> probes = {
-        probe({{'A', 25}}, 0, 0),
-        probe({{'z', 0}}, 1, 'e'),
-        probe({{'0', 9}}, 3, '-'),
-        probe({{'0', 9}, {'_', 0}, {'a', 25}}, 0, 0),
-        probe({{0, most_code}}, 3, '-'),
-        probe({{0xFF, 0}}, 2, 0x80),
+        probe({{'A', 25}}), probe({{'z', 0}}), probe({{0, 0}}), probe({{0xFF, 0}}), probe({{0x80, 0x7F}}),
+        probe({{'0', 9}, {'_', 0}, {'a', 25}}),
     };
-    if (most_code > 0xFF)
-        probes.push_back(probe({{'A', 25}, {256, most_code - 256}}, 1, 0x141));
+    if (most_code > 0xFF) {
+        probes.push_back(probe({{'A', 25}, {256, most_code - 256}}));
+        probes.push_back(probe({{256, most_code - 256}}));
+    }
     return probes;
 }
 
-TEST(PatternAnalysis, FindsWhatAProbeAsksAsOnePositionAtATime)
+TEST(PatternAnalysis, FindsWhatAProbeLooksForAsOneCharacterAtATime)
 {
-    const std::vector<std::uint32_t> narrow = {' ', '@', 'A', 'Z', '[', 'a', 'y', 'z', '{', 'e', 'f', '-', '/', '0',
-                                               '9', ':', '^', '_', 0x00, 0x7F, 0x80, 0xFF, 0xFE, 0xE1};
-    expect_probes_one_at_a_time<char>(probes_of<char>(0xFF), narrow);
+    const std::vector<std::uint32_t> narrow = {' ', '@', 'A', 'Z', '[', 'a', 'y', 'z', '{', '/', '0', '9', ':',
+                                               '^', '_', '`', 0x00, 0x01, 0x7F, 0x80, 0xFF, 0xFE, 0xC1};
+    expect_probes_one_at_a_time<char>(probes_up_to(0xFF), narrow);
     std::vector<std::uint32_t> wide = narrow;
-    wide.insert(wide.end(), {0x0100, 0x0141, 0x017A, 0x4100, 0x7A00, 0x2D00, 0x012D, 0x8000, 0xFFFF});
-    expect_probes_one_at_a_time<char16_t>(probes_of<char16_t>(0xFFFF), wide);
-    wide.insert(wide.end(), {0x10041, 0x1002D, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
-    expect_probes_one_at_a_time<char32_t>(probes_of<char32_t>(0xFFFFFFFF), wide);
+    wide.insert(wide.end(), {0x0100, 0x0141, 0x017A, 0x4100, 0x7A00, 0x0180, 0x8000, 0xFF00, 0xFFFF});
+    expect_probes_one_at_a_time<char16_t>(probes_up_to(0xFFFF), wide);
+    wide.insert(wide.end(), {0x10041, 0x100FF, 0x7FFFFFFF, 0x80000000, 0x80000041, 0xFFFFFFFF});
+    expect_probes_one_at_a_time<char32_t>(probes_up_to(0xFFFFFFFF), wide);
 }
 
-// What the analysis gives a probe: the first characters as ranges, with the units past 255 as one, and the
-// character at a distance; none where one character alone begins every match and no other is known, after a
-// multiline ^, or where the first characters take more ranges than a probe holds and no character at a distance is
-// known.
+// What the analysis gives a probe: the first characters as ranges, with the units past 255 as one; none where a
+// single first character or a character at a distance is found instead, after a multiline ^, or where the first
+// characters take more ranges than a probe holds.
 TEST(PatternAnalysis, DescribesTheFirstCharactersAsRanges)
 {
     const std::uint32_t most_wide = std::numeric_limits<std::make_unsigned_t<wchar_t>>::max();
@@ -693,20 +684,18 @@ TEST(PatternAnalysis, DescribesTheFirstCharactersAsRanges)
         const wchar_t* pattern;
         std::int32_t flags;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
-        std::size_t distance;
-        wchar_t at_distance;
     } cases[] = {
-        {L"[A-Z][a-z]+ing", 0, {{'A', 25}, high}, 0, 0},
-        {L"\\d{3}-\\d{4}", 0, {{'0', 9}, high}, 3, '-'},
-        {L"\\bzebra\\b", 0, {{'z', 0}}, 1, 'e'},
-        {L"[ac-e]x", 0, {{'a', 0}, {'c', 2}, high}, 1, 'x'},
-        {L"[aceg]x|hy", 0, {}, 0, 0},
-        {L"(\\w+)@(\\w+)\\.com", 0, {}, 0, 0},
-        {L"[\\w.]{3}-", 0, {{0, most_wide}}, 3, '-'},
-        {L"a.", 0, {}, 0, 0},
-        {L"[\u0400-\u04ff]+!", 0, {high}, 0, 0},
-        {L"[a\u0416]b", 0, {{'a', 0}, high}, 1, 'b'},
-        {L"^a|b", regex::REGEX_MULTILINE, {}, 0, 0},
+        {L"[A-Z][a-z]+ing", 0, {{'A', 25}, high}},
+        {L"a|b|[d-f]", 0, {{'a', 1}, {'d', 2}, high}},
+        {L"(?:a|c)(?:x|y)", 0, {{'a', 0}, {'c', 0}}},
+        {L"[\u0400-\u04ff]+!", 0, {high}},
+        {L"(?:\u0416|\u0417)x|yz", 0, {{'y', 0}, high}},
+        {L"\\d{3}-\\d{4}", 0, {}},
+        {L"\\bzebra\\b", 0, {}},
+        {L"(\\w+)@(\\w+)\\.com", 0, {}},
+        {L"[aceg]x|hy", 0, {}},
+        {L"^a|b", regex::REGEX_MULTILINE, {}},
+        {L"^[ab]", 0, {}},
     };
     for (const auto& c : cases) {
         const std::wstring wide = c.pattern;
@@ -717,9 +706,5 @@ TEST(PatternAnalysis, DescribesTheFirstCharactersAsRanges)
         for (std::size_t r = 0; r < probe.count; ++r)
             ranges.emplace_back(probe.ranges[r].low, probe.ranges[r].width);
         EXPECT_EQ(ranges, c.ranges) << shown_pattern;
-        if (probe.count == 0)
-            continue;
-        EXPECT_EQ(probe.distance, c.distance) << shown_pattern;
-        EXPECT_EQ(probe.at_distance, regex::code_of(c.at_distance)) << shown_pattern;
     }
 }
