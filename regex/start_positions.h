@@ -142,6 +142,8 @@ private:
     {
         if (never)
             return nullptr;
+        if (single && distance != 0 && !after_line_break)
+            return find_pair(from, static_cast<std::size_t>(last - from), single_unit, distance, distance_unit);
         if (single && !after_line_break)
             return find_unit(from, static_cast<std::size_t>(last - from), single_unit);
         if (distance != 0 && !after_line_break)

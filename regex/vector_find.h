@@ -1,7 +1,7 @@
 // Finding characters with SSE2 vector instructions, 16 bytes at a time (16 narrow characters, 8 UTF-16 units or 4
 // 32-bit ones), two vectors a step: the start positions of a search (regex/start_positions.h) look for a character,
-// or for one in a few ranges of codes. Nothing is read past the n units given: the vectors stop where a whole one no
-// longer fits and the rest is read a unit at a time.
+// for a pair of characters some distance apart, or for one in a few ranges of codes. Nothing is read past the n
+// units given: the vectors stop where a whole one no longer fits and the rest is read a unit at a time.
 #pragma once
 
 #include <array>
@@ -120,16 +120,35 @@ inline __m128i load(const void* p)
 template <class C>
 struct Equal {
     using L = Lanes<sizeof(C)>;
+    static constexpr std::size_t reach = 0;
     __m128i unit;
 
     explicit Equal(C c) : unit(L::splat(code_of(c))) {}
     __m128i operator()(const C* p) const { return L::equal(load(p), unit); }
 };
 
+// The lanes equal to one unit whose units reach on are equal to another.
+template <class C>
+struct Paired {
+    using L = Lanes<sizeof(C)>;
+    __m128i unit;
+    std::size_t reach;
+    __m128i second;
+
+    Paired(C c, std::size_t distance, C d) : unit(L::splat(code_of(c))), reach(distance), second(L::splat(code_of(d)))
+    {
+    }
+    __m128i operator()(const C* p) const
+    {
+        return _mm_and_si128(L::equal(load(p), unit), L::equal(load(p + reach), second));
+    }
+};
+
 // The lanes that hold a character the probe looks for.
 template <class C>
 struct Probed {
     using L = Lanes<sizeof(C)>;
+    static constexpr std::size_t reach = 0;
     Bounds ranges[Probe::most_ranges];
     std::size_t count;
 
@@ -157,20 +176,20 @@ const C* first_lane(const C* p, __m128i hits)
     return p + std::countr_zero(bits) / sizeof(C);
 }
 
-// The first position from first whose lane the test sets, among those where a whole vector fits in the n units; or
-// nullptr, with done the units tested.
+// The first position from first whose lane the test sets, among those where a whole vector, and the one the test
+// reads reach units on, fits in the n units; or nullptr, with done the units tested.
 template <class C, class Test>
 const C* blocks(const C* first, std::size_t n, const Test& test, std::size_t& done)
 {
     constexpr std::size_t lanes = 16 / sizeof(C);
     std::size_t i = 0;
-    for (; i + 2 * lanes <= n; i += 2 * lanes) {
+    for (; i + 2 * lanes + test.reach <= n; i += 2 * lanes) {
         const __m128i a = test(first + i);
         const __m128i b = test(first + i + lanes);
         if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0)
             return _mm_movemask_epi8(a) != 0 ? first_lane(first + i, a) : first_lane(first + i + lanes, b);
     }
-    if (i + lanes <= n) {
+    if (i + lanes + test.reach <= n) {
         const __m128i a = test(first + i);
         if (_mm_movemask_epi8(a) != 0)
             return first_lane(first + i, a);
@@ -184,6 +203,13 @@ template <class C>
 REGEX_VECTOR_ENTRY const C* unit_blocks(const C* first, std::size_t n, C unit, std::size_t& done)
 {
     return blocks(first, n, Equal<C>(unit), done);
+}
+
+template <class C>
+REGEX_VECTOR_ENTRY const C* paired_blocks(const C* first, std::size_t n, C unit, std::size_t distance, C second,
+                                          std::size_t& done)
+{
+    return blocks(first, n, Paired<C>(unit, distance, second), done);
 }
 
 template <class C>
@@ -210,6 +236,22 @@ const C* find_unit_by_vectors(const C* first, std::size_t n, C unit)
     }
     for (; i < n; ++i) {
         if (first[i] == unit)
+            return first + i;
+    }
+    return nullptr;
+}
+
+// The first of the n units from first that is unit and has second distance units on, within the n, or nullptr.
+template <class C>
+const C* find_pair(const C* first, std::size_t n, C unit, std::size_t distance, C second)
+{
+    std::size_t i = 0;
+    if (has_sse2) {
+        if (const C* found = vector::paired_blocks(first, n, unit, distance, second, i))
+            return found;
+    }
+    for (; i + distance < n; ++i) {
+        if (first[i] == unit && first[i + distance] == second)
             return first + i;
     }
     return nullptr;

@@ -596,6 +596,49 @@ TEST(PatternAnalysis, FindsAUnitAsTheLibraryDoes)
         {0x00000000, 0x00000041, 0x00010041, 0x41000000, 0x0000FFFF, 0x00010000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF});
 }
 
+// Finding a pair of units some distance apart with vector instructions finds the first position that has both, as
+// the test tests them one position at a time: the first unit of a pair whose second lies past the end is none, and
+// neither is one whose second differs from it by a bit or in the high byte.
+template <class C>
+void expect_finds_pairs(std::uint32_t unit, std::uint32_t second, const std::vector<std::uint32_t>& others)
+{
+    std::mt19937 random(11);
+    std::vector<std::uint32_t> codes = others;
+    codes.insert(codes.end(), {unit, unit, second, second});
+    int failures = 0;
+    for (const std::size_t distance : {1, 2, 3, 9}) {
+        for (const std::size_t offset : {0, 1, 5}) {
+            for (std::size_t n = 0; n <= 70; ++n) {
+                for (int fill = 0; fill < 40; ++fill) {
+                    std::vector<C> block(offset + n);
+                    C* text = block.data() + offset;
+                    for (std::size_t i = 0; i < n; ++i)
+                        text[i] = static_cast<C>(random() % 3 != 0 ? others[0] : codes[random() % codes.size()]);
+                    const C* expected = nullptr;
+                    for (std::size_t i = 0; !expected && i + distance < n; ++i) {
+                        if (regex::code_of(text[i]) == unit && regex::code_of(text[i + distance]) == second)
+                            expected = text + i;
+                    }
+                    if (regex::find_pair(text, n, static_cast<C>(unit), distance, static_cast<C>(second)) == expected)
+                        continue;
+                    if (++failures <= 5)
+                        ADD_FAILURE() << sizeof(C) << "-byte units " << unit << " and " << second << " " << distance
+                                      << " on, " << n << " units, expected at " << (expected ? expected - text : -1);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0) << sizeof(C) << "-byte units";
+}
+
+TEST(PatternAnalysis, FindsAPairOfUnitsAsOnePositionAtATime)
+{
+    expect_finds_pairs<char>('z', 'e', {' ', 'y', '{', 'Z', 'd', 'E', 0xFA, 0xE5});
+    expect_finds_pairs<char>('-', '-', {'a', ',', '.', 0xAD});
+    expect_finds_pairs<char16_t>('z', 'e', {' ', 'y', 0x017A, 0x7A00, 0x0165, 0x8065});
+    expect_finds_pairs<char32_t>('z', 'e', {' ', 'y', 0x0001007A, 0x8000007A, 0x00010065, 0xFFFFFFFF});
+}
+
 // The first character that a probe looks for, as the test reads the probe, one character at a time.
 template <class C>
 const C* first_probed(const C* text, std::size_t n, const regex::Probe& probe)
