@@ -225,52 +225,49 @@ REGEX_VECTOR_ENTRY const C* probed_blocks(const C* first, std::size_t n, const P
 #endif
 #undef REGEX_VECTOR_ENTRY
 
+// The first of the n positions from first that the vector code finds, through blocks(done), and past the units it
+// tested, holds(p) on one position at a time, among those with reach units after them; or nullptr.
+template <class C, class Blocks, class Holds>
+const C* find_by(const C* first, std::size_t n, std::size_t reach, Blocks blocks, Holds holds)
+{
+    std::size_t i = 0;
+    if (has_sse2) {
+        if (const C* found = blocks(i))
+            return found;
+    }
+    for (; i + reach < n; ++i) {
+        if (holds(first + i))
+            return first + i;
+    }
+    return nullptr;
+}
+
 // The first of the n units from first that is unit, or nullptr.
 template <class C>
 const C* find_unit_by_vectors(const C* first, std::size_t n, C unit)
 {
-    std::size_t i = 0;
-    if (has_sse2) {
-        if (const C* found = vector::unit_blocks(first, n, unit, i))
-            return found;
-    }
-    for (; i < n; ++i) {
-        if (first[i] == unit)
-            return first + i;
-    }
-    return nullptr;
+    return find_by(
+        first, n, 0, [&](std::size_t& done) { return vector::unit_blocks(first, n, unit, done); },
+        [&](const C* p) { return *p == unit; });
 }
 
 // The first of the n units from first that is unit and has second distance units on, within the n, or nullptr.
 template <class C>
 const C* find_pair(const C* first, std::size_t n, C unit, std::size_t distance, C second)
 {
-    std::size_t i = 0;
-    if (has_sse2) {
-        if (const C* found = vector::paired_blocks(first, n, unit, distance, second, i))
-            return found;
-    }
-    for (; i + distance < n; ++i) {
-        if (first[i] == unit && first[i + distance] == second)
-            return first + i;
-    }
-    return nullptr;
+    return find_by(
+        first, n, distance,
+        [&](std::size_t& done) { return vector::paired_blocks(first, n, unit, distance, second, done); },
+        [&](const C* p) { return p[0] == unit && p[distance] == second; });
 }
 
 // The first of the n units from first that the probe looks for, or nullptr.
 template <class C>
 const C* find_probed(const C* first, std::size_t n, const Probe& probe)
 {
-    std::size_t i = 0;
-    if (has_sse2) {
-        if (const C* found = vector::probed_blocks(first, n, probe, i))
-            return found;
-    }
-    for (; i < n; ++i) {
-        if (probed(first[i], probe))
-            return first + i;
-    }
-    return nullptr;
+    return find_by(
+        first, n, 0, [&](std::size_t& done) { return vector::probed_blocks(first, n, probe, done); },
+        [&](const C* p) { return probed(*p, probe); });
 }
 
 }  // namespace regex
