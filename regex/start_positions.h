@@ -142,14 +142,8 @@ private:
     {
         if (never)
             return nullptr;
-        if (single && distance != 0 && !after_line_break)
-            return find_pair(from, static_cast<std::size_t>(last - from), single_unit, distance, distance_unit);
-        if (single && !after_line_break)
-            return find_unit(from, static_cast<std::size_t>(last - from), single_unit);
-        if (distance != 0 && !after_line_break)
-            return next_at_distance(from, last, automaton);
-        if (probe.count != 0)
-            return next_probed(from, last, automaton);
+        if ((single || distance != 0 || probe.count != 0) && !after_line_break)
+            return next_found(from, last, automaton);
         for (const C* p = from;; ++p) {
             if (after_line_break && is_line_terminator(p[-1]))
                 return p;
@@ -158,6 +152,21 @@ private:
             if (begins(*p, automaton))
                 return p;
         }
+    }
+
+    // The first position in [from, last) that may begin a match, found with find_unit or vector instructions. Kept
+    // apart from the test of a character at a time, which the search inlines where it asks at nearly every position.
+    template <class Automaton>
+    [[gnu::noinline]] const C* next_found(const C* from, const C* last, const Automaton& automaton) const
+    {
+        const auto n = static_cast<std::size_t>(last - from);
+        if (single && distance != 0)
+            return find_pair(from, n, single_unit, distance, distance_unit);
+        if (single)
+            return find_unit(from, n, single_unit);
+        if (distance != 0)
+            return next_at_distance(from, last, automaton);
+        return next_probed(from, last, automaton);
     }
 
     // The first position in [from, last] that may begin a match and has the character at the distance.
