@@ -276,6 +276,23 @@ void keep_probe(StartPositions<C>& starts)
     starts.probe.count = ranges.size();
 }
 
+// How a search finds where a match may begin. A single first character is found by find_unit, or as a pair with the
+// character at the distance where the library's find is not the faster: glibc's wider vectors pass over the text
+// between candidates sooner than SSE2 finds the pair.
+template <class C>
+Scan scan_of(const StartPositions<C>& starts)
+{
+    if (starts.never)
+        return Scan::none;
+    if (starts.after_line_break)
+        return Scan::characters;
+    if (starts.single)
+        return starts.distance == 0 || library_finds_by_vectors<C> ? Scan::unit : Scan::pair;
+    if (starts.distance != 0)
+        return Scan::at_distance;
+    return starts.probe.count != 0 ? Scan::ranges : Scan::characters;
+}
+
 }  // namespace
 
 template <class C>
@@ -287,6 +304,7 @@ StartPositions<C> analysed(const Automaton<C>& automaton)
     if (keep_first(starts, automaton, first))
         keep_following(starts, automaton, std::move(first));
     keep_probe(starts);
+    starts.scan = scan_of(starts);
     return starts;
 }
 

@@ -62,6 +62,11 @@ const C* find_unit(const C* first, std::size_t n, C unit)
         return find_unit_by_vectors(first, n, unit);
 }
 
+// How a search finds the next position where a match may begin, as the analysis chooses it: nowhere, by find_unit
+// (a single first character), as a pair of characters (a single first one and one at a distance), by find_unit of
+// the character at a distance, by the ranges of the first characters, or by a test of a character at a time.
+enum class Scan { none, unit, pair, at_distance, ranges, characters };
+
 template <class C>
 struct StartPositions {
     // Whether positions past the first of a search are tried only where next() finds that a match may begin; false
@@ -94,6 +99,7 @@ struct StartPositions {
     // The first characters as a few ranges of codes (count not 0), for a search to find with vector instructions
     // where no single first character or character at a distance is known, and without a multiline ^.
     Probe probe;
+    Scan scan = Scan::characters;
 
     // Whether some match may lie in [first, last).
     bool may_hold_match(const C* first, const C* last) const
@@ -140,9 +146,9 @@ private:
     template <class Automaton>
     const C* next_first(const C* from, const C* last, const Automaton& automaton) const
     {
-        if (never)
-            return nullptr;
-        if ((single || distance != 0 || probe.count != 0) && !after_line_break)
+        if (scan == Scan::unit)
+            return find_unit(from, static_cast<std::size_t>(last - from), single_unit);
+        if (scan != Scan::characters)
             return next_found(from, last, automaton);
         for (const C* p = from;; ++p) {
             if (after_line_break && is_line_terminator(p[-1]))
@@ -154,19 +160,22 @@ private:
         }
     }
 
-    // The first position in [from, last) that may begin a match, found with find_unit or vector instructions. Kept
-    // apart from the test of a character at a time, which the search inlines where it asks at nearly every position.
+    // The first position in [from, last) that may begin a match, found as a pair of characters, by the character at
+    // the distance or by the ranges of the first characters, or none. Kept apart from the test of a character at a
+    // time, which the search inlines where it asks at nearly every position.
     template <class Automaton>
     [[gnu::noinline]] const C* next_found(const C* from, const C* last, const Automaton& automaton) const
     {
-        const auto n = static_cast<std::size_t>(last - from);
-        if (single && distance != 0)
-            return find_pair(from, n, single_unit, distance, distance_unit);
-        if (single)
-            return find_unit(from, n, single_unit);
-        if (distance != 0)
+        switch (scan) {
+        case Scan::pair:
+            return find_pair(from, static_cast<std::size_t>(last - from), single_unit, distance, distance_unit);
+        case Scan::at_distance:
             return next_at_distance(from, last, automaton);
-        return next_probed(from, last, automaton);
+        case Scan::ranges:
+            return next_probed(from, last, automaton);
+        default:
+            return nullptr;  // Scan::none
+        }
     }
 
     // The first position in [from, last] that may begin a match and has the character at the distance.

@@ -715,39 +715,44 @@ TEST(PatternAnalysis, FindsWhatAProbeLooksForAsOneCharacterAtATime)
     expect_probes_one_at_a_time<char32_t>(probes_up_to(0xFFFFFFFF), wide);
 }
 
-// What the analysis gives a probe: the first characters as ranges, with the units past 255 as one; none where a
-// single first character or a character at a distance is found instead, after a multiline ^, or where the first
-// characters take more ranges than a probe holds.
+// What the analysis gives a probe, and how a search finds where matches begin: the first characters as ranges, with
+// the units past 255 as one; none where a single first character or a character at a distance is found instead,
+// after a multiline ^, or where the first characters take more ranges than a probe holds.
 TEST(PatternAnalysis, DescribesTheFirstCharactersAsRanges)
 {
+    using regex::Scan;
     const std::uint32_t most_wide = std::numeric_limits<std::make_unsigned_t<wchar_t>>::max();
     // A bracket leaves the units past 255 to its matcher, which begins() asks.
     const std::pair<std::uint32_t, std::uint32_t> high = {256, most_wide - 256};
+    const Scan pair = regex::library_finds_by_vectors<wchar_t> ? Scan::unit : Scan::pair;
     const struct {
         const wchar_t* pattern;
         std::int32_t flags;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+        Scan scan;
     } cases[] = {
-        {L"[A-Z][a-z]+ing", 0, {{'A', 25}, high}},
-        {L"a|b|[d-f]", 0, {{'a', 1}, {'d', 2}, high}},
-        {L"(?:a|c)(?:x|y)", 0, {{'a', 0}, {'c', 0}}},
-        {L"[\u0400-\u04ff]+!", 0, {high}},
-        {L"(?:\u0416|\u0417)x|yz", 0, {{'y', 0}, high}},
-        {L"\\d{3}-\\d{4}", 0, {}},
-        {L"\\bzebra\\b", 0, {}},
-        {L"(\\w+)@(\\w+)\\.com", 0, {}},
-        {L"[aceg]x|hy", 0, {}},
-        {L"^a|b", regex::REGEX_MULTILINE, {}},
-        {L"^[ab]", 0, {}},
+        {L"[A-Z][a-z]+ing", 0, {{'A', 25}, high}, Scan::ranges},
+        {L"a|b|[d-f]", 0, {{'a', 1}, {'d', 2}, high}, Scan::ranges},
+        {L"(?:a|c)(?:x|y)", 0, {{'a', 0}, {'c', 0}}, Scan::ranges},
+        {L"[\u0400-\u04ff]+!", 0, {high}, Scan::ranges},
+        {L"(?:\u0416|\u0417)x|yz", 0, {{'y', 0}, high}, Scan::ranges},
+        {L"\\d{3}-\\d{4}", 0, {}, Scan::at_distance},
+        {L"\\bzebra\\b", 0, {}, pair},
+        {L"a.", 0, {}, Scan::unit},
+        {L"(\\w+)@(\\w+)\\.com", 0, {}, Scan::characters},
+        {L"[aceg]x|hy", 0, {}, Scan::characters},
+        {L"^a|b", regex::REGEX_MULTILINE, {}, Scan::characters},
+        {L"^[ab]", 0, {}, Scan::none},
     };
     for (const auto& c : cases) {
         const std::wstring wide = c.pattern;
         const std::string shown_pattern(wide.begin(), wide.end());
         const regex::WideRegex pattern(c.pattern, regex::syntax_options(c.flags));
-        const regex::Probe& probe = regex::start_positions(pattern).probe;
+        const auto& starts = regex::start_positions(pattern);
         std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
-        for (std::size_t r = 0; r < probe.count; ++r)
-            ranges.emplace_back(probe.ranges[r].low, probe.ranges[r].width);
+        for (std::size_t r = 0; r < starts.probe.count; ++r)
+            ranges.emplace_back(starts.probe.ranges[r].low, starts.probe.ranges[r].width);
         EXPECT_EQ(ranges, c.ranges) << shown_pattern;
+        EXPECT_EQ(starts.scan, c.scan) << shown_pattern;
     }
 }
