@@ -17,7 +17,6 @@
 #include "lumo/utility/worker_pool.h"
 #include "regex/lazy_dfa.h"
 #include "regex/operations.h"
-#include "regex/pattern_analysis.h"
 #include "regex/pattern_cache.h"
 
 namespace regex {

@@ -394,8 +394,8 @@ auto LazyDfa<C>::add_transition(Tables& t, Variant& v, const Row& from, int colu
 }
 
 template <class C>
-auto LazyDfa<C>::next(Tables& t, Variant& v, const Row* row, int column, StepBudget& budget,
-                      std::int64_t& work) const -> const Row*
+[[gnu::always_inline]] inline auto LazyDfa<C>::next(Tables& t, Variant& v, const Row* row, int column,
+                                                    StepBudget& budget, std::int64_t& work) const -> const Row*
 {
     if (const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire))
         return target;
@@ -430,11 +430,7 @@ template <class C>
                                                        std::int64_t& work) const -> const Row*
 {
     const int column = column_of(t, c);
-    if (column < 0)
-        return nullptr;
-    if (const Row* target = row->next[static_cast<std::size_t>(column)].load(std::memory_order_acquire))
-        return target;
-    return grown(t, v, *row, column, budget, work);
+    return column < 0 ? nullptr : next(t, v, row, column, budget, work);
 }
 
 template <class C>
@@ -505,8 +501,6 @@ LazyDfa<C>::Attempts::Attempts(const LazyDfa& dfa, const C* first, const C* last
       flags_(flags),
       budget_(budget)
 {
-    if (!dfa.has_word_boundary_ && !(dfa.multiline_ && dfa.has_line_assertion_))
-        after_any_ = &variant_.after[0];
 }
 
 template <class C>
@@ -608,17 +602,6 @@ std::optional<const C*> LazyDfa<C>::Attempts::region_of_first_match()
     }
 }
 
-namespace {
-
-// The longest run, or the length below which a search tries its matcher at every position it may begin at, where
-// a failing attempt may read to the end.
-std::size_t run_bound(std::ptrdiff_t longest)
-{
-    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(longest, LazyDfa<char>::passing_pays));
-}
-
-}  // namespace
-
 template <class C>
 std::optional<std::size_t> LazyDfa<C>::Attempts::longest_run(std::ptrdiff_t most_read)
 {
@@ -631,10 +614,13 @@ std::optional<std::size_t> LazyDfa<C>::Attempts::longest_run(std::ptrdiff_t most
     const Row* row = dfa.start_row(paths, first, first, flags_);
     std::ptrdiff_t longest = 0;
     std::ptrdiff_t read = 0;
+    // The longest run, or the length below which a search tries its matcher at every position it may begin at,
+    // where a failing attempt may read to the end.
+    const auto bound = [&] { return static_cast<std::size_t>(std::max(longest, passing_pays)); };
     for (const C* p = first;;) {
         if (const C* from = passed_over(p); from != p) {
             if (!from)
-                return run_bound(longest);
+                return bound();
             p = from;
             row = dfa.start_row(paths, first, p, flags_);
         }
@@ -650,7 +636,7 @@ std::optional<std::size_t> LazyDfa<C>::Attempts::longest_run(std::ptrdiff_t most
         if ((read += p - idle) > most_read)
             return std::nullopt;
         if (p == last)
-            return run_bound(longest);
+            return bound();
         ++p;
     }
 }
@@ -682,14 +668,15 @@ const C* LazyDfa<C>::Attempts::past_unread(const C* p)
             required_at_ = find_unit(p, left, *required_);
         }
         else {
+            required_at_ = p;
             for (const C c : dfa_.nfa_._M_traits.starts.required) {
                 const C* at = find_unit(p, left, c);
-                if (at > required_at_ || !at) {
+                if (!at)
+                    return nullptr;
+                if (at >= required_at_) {
                     required_at_ = at;
                     required_ = c;
                 }
-                if (!at)
-                    break;
             }
         }
         if (!required_at_)
@@ -714,7 +701,7 @@ std::optional<const C*> LazyDfa<C>::Attempts::first_start_from(const C* from)
     for (const C* start = from;; ++start) {
         if (start != first_ && starts.skips && !(start = starts.next(start, last_, dfa_.nfa_)))
             return nullptr;
-        const Row* row = after_any_ && start != first_ ? after_any_ : dfa_.start_row(variant_, first_, start, flags_);
+        const Row* row = dfa_.start_row(variant_, first_, start, flags_);
         for (const C* p = start;; ++p) {
             if (p == last_) {
                 if (!(row = dfa_.next(tables_, variant_, row, max_classes, budget_, work_)))

@@ -193,8 +193,6 @@ private:
     std::regex_constants::match_flag_type flags_;
     StepBudget& budget_;
     std::int64_t work_ = 0;
-    // Where a walk past the first position begins when the character before it does not count.
-    const Row* after_any_ = nullptr;
     // By position, modulo their number.
     std::array<Passed, passed_positions> passed_{};
     // The character every match holds that the search looks for, the one whose next place was the farthest when

@@ -182,8 +182,7 @@ private:
     const C* next_at_distance(const C* from, const C* last, const Automaton& automaton) const
     {
         for (const C* p = from; last - p > static_cast<std::ptrdiff_t>(distance); ++p) {
-            const C* at = find_unit(p + distance, static_cast<std::size_t>(last - p) - distance,
-                                                    distance_unit);
+            const C* at = find_unit(p + distance, static_cast<std::size_t>(last - p) - distance, distance_unit);
             if (!at)
                 return nullptr;
             p = at - distance;
