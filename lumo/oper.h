@@ -64,17 +64,21 @@ public:
         set_str(s, lumo::traits<X>::strlen(s));
     }
 
-    // A text of characters of another type, each of which is one character
-    // of the width (ASCII for a narrow value), in one block.
+    // A text of characters of the width, or of another type each of which is
+    // one character of the width (ASCII for a narrow value), in one block.
     template <class C>
-        requires(!std::is_same_v<C, xchar>)
     explicit XOPER(std::basic_string_view<C> text) : X{}
     {
         set_nil();
         ensure(text.size() <= lumo::limits<X>::maxchars);
-        xchar* block = new_str(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i)
-            block[i + 1] = static_cast<xchar>(text[i]);
+        if constexpr (std::is_same_v<C, xchar>) {
+            set_str(text.data(), text.size());
+        }
+        else {
+            xchar* block = new_str(text.size());
+            for (std::size_t i = 0; i < text.size(); ++i)
+                block[i + 1] = static_cast<xchar>(text[i]);
+        }
     }
 
     explicit XOPER(lumo::xlerr e) noexcept : X{}
@@ -363,7 +367,13 @@ private:
     }
 
     // From Nil to a string of n characters.
-    void set_str(const xchar* s, std::size_t n) { std::memcpy(new_str(n) + 1, s, n * sizeof(xchar)); }
+    void set_str(const xchar* s, std::size_t n)
+    {
+        xchar* block = new_str(n);
+        // An empty view may have no characters to point at.
+        if (n != 0)
+            std::memcpy(block + 1, s, n * sizeof(xchar));
+    }
 
     // From Nil to a deep copy of x.
     void copy_from(const X& x)

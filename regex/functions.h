@@ -87,6 +87,19 @@ std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question quest
     return dfa->answer(question, subject, facility_flags(flags), budget);
 }
 
+// The facility's first match, when the pattern's lazy automaton tells where it begins and where it ends: walks that
+// need neither the facility's matcher nor its recursion.
+template <class C>
+std::optional<typename LazyDfa<C>::Place> known_first_match(const CompiledPattern<C>& regex, text_view<C> subject,
+                                                            std::int32_t flags)
+{
+    const LazyDfa<C>* dfa = regex.dfa();
+    if (!dfa)
+        return std::nullopt;
+    StepBudget budget;
+    return dfa->first_match(subject.data(), subject.data() + subject.size(), facility_flags(flags), budget);
+}
+
 // The most characters that the automaton walks to measure the facility's paths through a subject, before matching
 // it on the caller's stack rather than moving it to a large one: the walk costs a few nanoseconds a character, the
 // move tens of microseconds.
@@ -138,11 +151,7 @@ void replace(std::basic_string<C>& result, std::size_t limit, text_view<C> subje
 template <class X, class C>
 XOPER<X> text_value(std::basic_string_view<C> text)
 {
-    using xchar = typename lumo::traits<X>::xchar;
-    if constexpr (std::is_same_v<C, xchar>)
-        return XOPER<X>(std::basic_string<C>(text).c_str());
-    else
-        return XOPER<X>(text);
+    return XOPER<X>(text);
 }
 
 // Refuses an answer of more rows than an array of the width holds.
@@ -230,6 +239,13 @@ template <class X, class C>
 XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern, flags);
+    if (regex->mark_count() == 0 && !(flags & REGEX_SEARCH_ALL)) {
+        if (const auto found = known_first_match(*regex, subject, flags)) {
+            if (!found->begin)
+                return XOPER<X>(lumo::xlerr{xlerrNull});
+            return text_value<X>(std::basic_string_view<C>(found->begin, found->end - found->begin));
+        }
+    }
     if (stack == Stack::may_move && subject.size() > caller_stack_characters && !(flags & REGEX_SEARCH_ALL)) {
         if (const auto place = first_match_place(*regex, subject, flags)) {
             if (!place->start)

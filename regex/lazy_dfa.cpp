@@ -54,6 +54,10 @@ struct LazyDfa<C>::Row {
     Context context;
     // Whether the kernel is empty: no path that began before goes on.
     bool idle = true;
+    // Where the walk asks where a match ends: whether the first path to reach the accepting state, in the order in
+    // which the facility's matcher tries them, reached it before the character that led here. The kernel holds the
+    // paths tried before that one, and none tried after it.
+    bool ended = false;
 };
 
 // The automaton of one question under one set of flags.
@@ -115,6 +119,7 @@ LazyDfa<C>::LazyDfa(const BasicRegex<C>& pattern)
       multiline_((nfa_._M_options() & rc::multiline) != 0),
       has_word_boundary_(false),
       has_line_assertion_(false),
+      knows_ends_(true),
       word_class_(nfa_._M_traits.lookup_classname(word_class_name, word_class_name + 1))
 {
     using namespace std::__detail;
@@ -136,6 +141,47 @@ LazyDfa<C>::LazyDfa(const BasicRegex<C>& pattern)
             break;
         }
     }
+    for (std::size_t s = 0; s < nfa_.size(); ++s) {
+        if (nfa_[s]._M_opcode() == _S_opcode_repeat && body_may_be_empty(static_cast<_StateIdT>(s)))
+            knows_ends_ = false;
+    }
+}
+
+template <class C>
+bool LazyDfa<C>::body_may_be_empty(std::__detail::_StateIdT repeat) const
+{
+    // Whether the repetition is reached again from its body by states that read nothing, whatever the assertions
+    // on the way say.
+    using namespace std::__detail;
+    std::vector<char> seen(nfa_.size());
+    std::vector<_StateIdT> stack{nfa_[static_cast<std::size_t>(repeat)]._M_alt};
+    while (!stack.empty()) {
+        const _StateIdT s = stack.back();
+        stack.pop_back();
+        if (s == repeat)
+            return true;
+        if (s < 0 || seen[static_cast<std::size_t>(s)])
+            continue;
+        seen[static_cast<std::size_t>(s)] = 1;
+        const auto& state = nfa_[static_cast<std::size_t>(s)];
+        switch (state._M_opcode()) {
+        case _S_opcode_alternative:
+        case _S_opcode_repeat:
+            stack.push_back(state._M_alt);
+            stack.push_back(state._M_next);
+            break;
+        case _S_opcode_subexpr_begin:
+        case _S_opcode_subexpr_end:
+        case _S_opcode_line_begin_assertion:
+        case _S_opcode_line_end_assertion:
+        case _S_opcode_word_boundary:
+            stack.push_back(state._M_next);
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 template <class C>
@@ -226,16 +272,19 @@ constexpr std::size_t told_apart =
 constexpr std::size_t of_search = told_apart | rc::match_continuous;
 constexpr std::size_t search_bit = ~of_search & (of_search + 1);
 constexpr std::size_t paths_bit = ~(of_search | search_bit) & ((of_search | search_bit) + 1);
+// A walk that asks where a match ends begins at one position.
+constexpr std::size_t end_bits = search_bit | paths_bit;
 
 }  // namespace
 
 template <class C>
 typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Tables& t, Question question, rc::match_flag_type flags) const
 {
-    static_assert((of_search | search_bit | paths_bit) < std::tuple_size_v<decltype(t.variants)>);
+    static_assert((of_search | end_bits) < std::tuple_size_v<decltype(t.variants)>);
     const std::size_t index = question == Question::whole ? flags & told_apart
                               : question == Question::any ? (flags & of_search) | search_bit
-                                                          : (flags & of_search) | paths_bit;
+                              : question == Question::paths ? (flags & of_search) | paths_bit
+                                                            : (flags & told_apart) | end_bits;
     if (Variant* found = t.variants[index].load(std::memory_order_acquire))
         return *found;
     return added_variant(t, index, question, flags);
@@ -252,6 +301,7 @@ typename LazyDfa<C>::Variant& LazyDfa<C>::added_variant(Tables& t, std::size_t i
     fresh->question = question;
     fresh->flags = flags;
     fresh->visited.resize(nfa_.size());
+    fresh->matched.ended = true;
     fresh->start.context = {true, false, false, false};
     for (std::size_t k = 0; k < fresh->after.size(); ++k)
         fresh->after[k].context = {true, true, (k & 1) != 0, (k & 2) != 0};
@@ -262,9 +312,10 @@ typename LazyDfa<C>::Variant& LazyDfa<C>::added_variant(Tables& t, std::size_t i
 namespace {
 
 // The states of the facility's automaton that its matcher reaches from seeds without reading a character, at a
-// position seen through context and ahead: the matchers among them are appended to reached; answers whether its
-// accepting state counts there. Each state is visited once: the facility visits one more than once only on paths
-// that reach nothing new.
+// position seen through context and ahead: the matchers among them are appended to reached, in the order in which the
+// facility's matcher tries them; answers whether its accepting state counts there, and where the question is where a
+// match ends, stops there, since the facility's matcher tries no more paths. Each state is visited once: the facility
+// visits one more than once only on paths that reach nothing new.
 template <class Nfa>
 bool closure(const Nfa& nfa, const std::vector<_StateIdT>& seeds, const Context& context, const Ahead& ahead,
              Question question, rc::match_flag_type flags, bool multiline, std::vector<char>& visited,
@@ -299,9 +350,13 @@ bool closure(const Nfa& nfa, const std::vector<_StateIdT>& seeds, const Context&
         const auto& state = nfa[static_cast<std::size_t>(s)];
         switch (state._M_opcode()) {
         case _S_opcode_alternative:
-        case _S_opcode_repeat:
             stack.push_back(state._M_next);
             stack.push_back(state._M_alt);
+            break;
+        case _S_opcode_repeat:
+            // A greedy repetition tries its body first, a lazy one what follows.
+            stack.push_back(state._M_neg ? state._M_alt : state._M_next);
+            stack.push_back(state._M_neg ? state._M_next : state._M_alt);
             break;
         case _S_opcode_subexpr_begin:
         case _S_opcode_subexpr_end:
@@ -323,8 +378,12 @@ bool closure(const Nfa& nfa, const std::vector<_StateIdT>& seeds, const Context&
             reached.push_back(s);
             break;
         case _S_opcode_accept:
-            if (!(context.begins && (flags & rc::match_not_null)) && (question == Question::any || ahead.end))
+            if (!(context.begins && (flags & rc::match_not_null)) &&
+                (question == Question::any || question == Question::end || ahead.end)) {
+                if (question == Question::end)
+                    return true;
                 accepted = true;
+            }
             break;
         default:
             // A placeholder left unlinked, which the facility's matcher never passes either.
@@ -351,28 +410,37 @@ auto LazyDfa<C>::add_transition(Tables& t, Variant& v, const Row& from, int colu
     const Ahead ahead{end, cls && cls->word, cls && cls->line_terminator};
     std::vector<_StateIdT> reached;
     const Context continuing{false, true, from.context.prev_word, from.context.prev_line_terminator};
+    // The paths of a walk that asks where a match ends keep the order in which the facility's matcher tries them,
+    // and go on past the first match, since a path tried before it may still reach a later one.
+    const bool ordered = v.question == Question::end;
     bool accepted = closure(nfa_, from.kernel, continuing, ahead, v.question, v.flags, multiline_, v.visited,
                             v.stack, reached, work);
-    if (from.context.begins)
+    if (from.context.begins && !(ordered && accepted))
         accepted = closure(nfa_, {nfa_._M_start()}, from.context, ahead, v.question, v.flags, multiline_, v.visited,
                            v.stack, reached, work) ||
                    accepted;
     const Row* target = accepted ? &v.matched : &v.unmatched;
-    if (!accepted && !end) {
+    if ((!accepted || ordered) && !end) {
         std::vector<_StateIdT> kernel;
         for (const _StateIdT s : reached) {
             const auto m = static_cast<std::size_t>(matcher_index_[static_cast<std::size_t>(s)]);
-            if ((cls->bits[m / 32] >> (m % 32)) & 1)
-                kernel.push_back(nfa_[static_cast<std::size_t>(s)]._M_next);
+            const _StateIdT after = nfa_[static_cast<std::size_t>(s)]._M_next;
+            if (((cls->bits[m / 32] >> (m % 32)) & 1) &&
+                (!ordered || std::find(kernel.begin(), kernel.end(), after) == kernel.end()))
+                kernel.push_back(after);
         }
-        std::sort(kernel.begin(), kernel.end());
-        kernel.erase(std::unique(kernel.begin(), kernel.end()), kernel.end());
-        const bool begins = v.question != Question::whole && !(v.flags & rc::match_continuous);
+        if (!ordered) {
+            std::sort(kernel.begin(), kernel.end());
+            kernel.erase(std::unique(kernel.begin(), kernel.end()), kernel.end());
+        }
+        const bool begins =
+            (v.question == Question::any || v.question == Question::paths) && !(v.flags & rc::match_continuous);
         if (!kernel.empty() || begins) {
             const Context context{begins, true, has_word_boundary_ && cls->word,
                                   multiline_ && has_line_assertion_ && cls->line_terminator};
             std::vector<_StateIdT> key = kernel;
-            key.push_back(context.begins | context.prev_word << 1 | context.prev_line_terminator << 2);
+            key.push_back(context.begins | context.prev_word << 1 | context.prev_line_terminator << 2 |
+                          accepted << 3);
             if (auto found = v.rows.find(key); found != v.rows.end())
                 target = found->second;
             else {
@@ -381,6 +449,7 @@ auto LazyDfa<C>::add_transition(Tables& t, Variant& v, const Row& from, int colu
                 ++t.states;
                 auto fresh = std::make_unique<Row>();
                 fresh->idle = kernel.empty();
+                fresh->ended = accepted;
                 fresh->kernel = std::move(kernel);
                 fresh->context = context;
                 target = fresh.get();
@@ -534,6 +603,16 @@ std::optional<const C*> LazyDfa<C>::reach(const C* first, const C* start, const 
 }
 
 template <class C>
+auto LazyDfa<C>::first_match(const C* first, const C* last, rc::match_flag_type flags, StepBudget& budget) const
+    -> std::optional<Place>
+{
+    if (!knows_ends_)
+        return std::nullopt;
+    Attempts attempts(*this, first, last, flags, budget);
+    return attempts.first_match(variant(tables(), Question::end, flags));
+}
+
+template <class C>
 std::optional<const C*> LazyDfa<C>::Attempts::first_start()
 {
     if (flags_ & rc::match_continuous)
@@ -542,6 +621,17 @@ std::optional<const C*> LazyDfa<C>::Attempts::first_start()
     if (!region || !*region)
         return region;
     return first_start_from(*region);
+}
+
+template <class C>
+auto LazyDfa<C>::Attempts::first_match(Variant& ends) -> std::optional<Place>
+{
+    if ((flags_ & rc::match_continuous) || last_ - first_ < passing_pays)
+        return first_match_from(ends, first_);
+    const std::optional<const C*> region = region_of_first_match();
+    if (!region || !*region)
+        return region ? std::optional(Place{}) : std::nullopt;
+    return first_match_from(ends, *region);
 }
 
 template <class C>
@@ -725,6 +815,44 @@ std::optional<const C*> LazyDfa<C>::Attempts::first_start_from(const C* from)
             return start;
         if (start == last_ || (flags_ & rc::match_continuous))
             return nullptr;
+    }
+}
+
+template <class C>
+auto LazyDfa<C>::Attempts::first_match_from(Variant& ends, const C* from) -> std::optional<Place>
+{
+    // The walk from a position ends where no path tried before the last match found goes on (the matched state is
+    // idle), or where a walk from an earlier position that found no match had the same state.
+    const StartPositions<C>& starts = dfa_.nfa_._M_traits.starts;
+    for (const C* start = from;; ++start) {
+        if (start != first_ && starts.skips && !(start = starts.next(start, last_, dfa_.nfa_)))
+            return Place{};
+        const Row* row = dfa_.start_row(ends, first_, start, flags_);
+        const C* end = nullptr;
+        for (const C* p = start;; ++p) {
+            if (p == last_) {
+                if (!(row = dfa_.next(tables_, ends, row, max_classes, budget_, work_)))
+                    return std::nullopt;
+                if (row->ended)
+                    end = last_;
+                break;
+            }
+            budget_.spend();
+            if (!(row = dfa_.stepped(tables_, ends, row, *p, budget_, work_)))
+                return std::nullopt;
+            if (row->ended)
+                end = p;
+            if (row->idle)
+                break;
+            Passed& passed = passed_[static_cast<std::size_t>(p + 1 - first_) % passed_positions];
+            if (passed.position == p + 1 && passed.row == row)
+                break;
+            passed = {p + 1, row};
+        }
+        if (end)
+            return Place{start, end};
+        if (start == last_ || (flags_ & rc::match_continuous))
+            return Place{};
     }
 }
 

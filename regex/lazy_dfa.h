@@ -31,9 +31,10 @@
 
 namespace regex {
 
-// What a walk asks: whether the whole subject matches, whether some part of it does, or how far the facility's paths
-// through it go (LazyDfa::longest_path).
-enum class Question { whole, any, paths };
+// What a walk asks: whether the whole subject matches, whether some part of it does, how far the facility's paths
+// through it go (LazyDfa::longest_path), or where the match that its matcher finds from a position ends
+// (LazyDfa::match_end).
+enum class Question { whole, any, paths, end };
 
 // Whether a pattern has neither back-references nor lookaheads, so that an automaton answers for it.
 template <class C>
@@ -71,6 +72,22 @@ public:
     std::optional<const C*> reach(const C* first, const C* start, const C* last,
                                   std::regex_constants::match_flag_type flags, StepBudget& budget) const;
 
+    // Whether match_end can tell where the facility's matches end: whether its matcher tries the paths through its
+    // automaton in the order in which the walk orders them, which holds unless a repetition's body can match
+    // without reading a character (the facility enters such a body again at the same position).
+    bool knows_ends() const { return knows_ends_; }
+
+    // Where a match lies; begin is nullptr for none.
+    struct Place {
+        const C* begin = nullptr;
+        const C* end = nullptr;
+    };
+
+    // The first match of a search of [first, last) under flags (Attempts::first_match). None when the automaton does
+    // not know ends, or the walks would take it past its bounds.
+    std::optional<Place> first_match(const C* first, const C* last, std::regex_constants::match_flag_type flags,
+                                     StepBudget& budget) const;
+
     // The shortest subject that a search passes over parts of (Attempts) rather than walks whole: the passing
     // costs more than it saves on a short cell.
     static constexpr std::ptrdiff_t passing_pays = 64;
@@ -104,6 +121,7 @@ private:
     Variant& variant(Tables& tables, Question question, std::regex_constants::match_flag_type flags) const;
     Variant& added_variant(Tables& tables, std::size_t index, Question question,
                            std::regex_constants::match_flag_type flags) const;
+    bool body_may_be_empty(std::__detail::_StateIdT repeat) const;
     const Row* add_transition(Tables& tables, Variant& variant, const Row& from, int column,
                               std::int64_t& work) const;
     std::vector<std::uint32_t> signature(C c) const;
@@ -126,6 +144,7 @@ private:
     bool multiline_;
     bool has_word_boundary_;
     bool has_line_assertion_;
+    bool knows_ends_;
     // The states that test a character, and each state's place among them.
     std::vector<std::__detail::_StateIdT> matchers_;
     std::vector<int> matcher_index_;
@@ -157,6 +176,10 @@ public:
     std::optional<const C*> first_start();
     // Whether a match begins anywhere, as far as first_start's search needs to read to tell.
     std::optional<bool> any_match();
+    // The first match: where first_start finds it to begin, and where it ends, the end of the first path from there,
+    // in the order in which the facility's matcher tries them, that reaches its accepting state; by walks of ends,
+    // the automaton that asks where a match ends under the search's flags. None past the automaton's bounds.
+    std::optional<Place> first_match(Variant& ends);
     // The longest run of characters after each of which some path of the facility's is alive, over the whole
     // subject, passing over text where no match begins; none when that would read more than most_read characters.
     std::optional<std::size_t> longest_run(std::ptrdiff_t most_read);
@@ -168,6 +191,8 @@ private:
     std::optional<const C*> region_of_first_match();
     // The first position from from on where a match begins, by a walk from each position the start positions allow.
     std::optional<const C*> first_start_from(const C* from);
+    // The same, and where that match ends, by walks of ends.
+    std::optional<Place> first_match_from(Variant& ends, const C* from);
     // Where a walk goes on from p, where no path is alive: p, or past text where no match begins (by the start
     // positions and by past_unread); nullptr when none begins from p on.
     const C* passed_over(const C* p);

@@ -44,6 +44,25 @@ std::optional<bool> facility_answer(Question question, const std::basic_string<C
     }
 }
 
+// Where the facility's first match lies, as offsets, (-1, -1) for none; none when the facility gives up.
+template <class C>
+std::optional<std::pair<std::ptrdiff_t, std::ptrdiff_t>> facility_place(const std::basic_string<C>& subject,
+                                                                        const regex::BasicRegex<C>& pattern,
+                                                                        std::int32_t flags)
+{
+    try {
+        regex::Bounded walk(200'000, regex::StepBudget::default_depth);
+        const auto found = regex::first_match(walk, std::basic_string_view<C>(subject), pattern, flags);
+        if (found.empty())
+            return std::pair<std::ptrdiff_t, std::ptrdiff_t>{-1, -1};
+        const C* const first = subject.data();
+        return std::pair{found[0].first.base() - first, found[0].second.base() - first};
+    }
+    catch (const regex::budget_exhausted&) {
+        return std::nullopt;
+    }
+}
+
 template <class C>
 std::basic_string<C> widened(const std::string& text)
 {
@@ -59,8 +78,18 @@ struct Tally {
     std::size_t answered = 0;
     std::size_t patterns = 0;
     std::size_t regular = 0;
+    // Of the regular patterns, those whose matches the automaton tells the place of, and the places it told.
+    std::size_t ends_known = 0;
+    std::size_t places = 0;
     std::string first_difference;
 };
+
+std::string shown(const std::string& pattern, const std::string& subject, std::int32_t flags, const char* what,
+                  std::ptrdiff_t expected)
+{
+    return "pattern /" + pattern + "/ subject \"" + subject + "\" flags " + std::to_string(flags) + " " + what +
+           ": facility " + std::to_string(expected);
+}
 
 template <class C>
 void compare(Tally& tally, const std::string& pattern_text, const std::vector<std::string>& subjects,
@@ -79,6 +108,8 @@ void compare(Tally& tally, const std::string& pattern_text, const std::vector<st
         }
         ++tally.patterns;
         tally.regular += compiled->dfa() != nullptr;
+        const bool ends_known = compiled->dfa() && compiled->dfa()->knows_ends();
+        tally.ends_known += ends_known;
         for (const std::string& subject_text : subjects) {
             const auto subject = widened<C>(subject_text);
             for (const Question question : {Question::whole, Question::any}) {
@@ -92,10 +123,23 @@ void compare(Tally& tally, const std::string& pattern_text, const std::vector<st
                 ++tally.answered;
                 const auto expected = facility_answer(question, subject, *compiled, flags);
                 if (expected && *expected != *known && tally.first_difference.empty())
-                    tally.first_difference = "pattern /" + pattern_text + "/ subject \"" + subject_text +
-                                             "\" flags " + std::to_string(flags) +
-                                             (question == Question::whole ? " whole" : " any") + ": facility " +
-                                             std::to_string(*expected);
+                    tally.first_difference = shown(pattern_text, subject_text, flags,
+                                                   question == Question::whole ? "whole" : "any", *expected);
+            }
+            if (!ends_known)
+                continue;
+            const auto place = regex::known_first_match(*compiled, std::basic_string_view<C>(subject), flags);
+            if (!place)
+                continue;
+            ++tally.places;
+            const auto expected = facility_place(subject, *compiled, flags);
+            const std::ptrdiff_t begin = place->begin ? place->begin - subject.data() : -1;
+            const std::ptrdiff_t end = place->begin ? place->end - subject.data() : -1;
+            if (expected && tally.first_difference.empty()) {
+                if (expected->first != begin)
+                    tally.first_difference = shown(pattern_text, subject_text, flags, "begin", expected->first);
+                else if (expected->second != end)
+                    tally.first_difference = shown(pattern_text, subject_text, flags, "end", expected->second);
             }
         }
     }
@@ -106,8 +150,9 @@ const std::vector<std::string> hand_picked = {
     "", "a", "abc", "a|b", "a*", "a+", "a?", "(a)", "(?:ab)+c", "[abc]", "[^abc]", "[a-c]+", "\\d+", "\\w+\\s\\w+",
     ".", ".*", "a.c", "^", "$", "^$", "^a", "a$", "^a$", "^a|b$", "\\b", "\\B", "\\ba", "a\\b", "\\Ba", "a\\B",
     "\\bab\\b", "x*", "()*", "(|a)*b", "(a|)+", "(a*)*", "(a*)*b", "(a*)+$", "(?:)*a", "(?:a?)*?b", "(a+)+b", "a{0}",
-    "a{0}b", "a{2}", "a{1,3}", "a{2,}", "a{0,1}?", "(?:a|ab)(?:c|bcd)(?:d*)", "(a|aa)*c", "[\\b]", "[\\s\\S]",
-    "\\n", "^\\n", "\\n$", "^.*$", "(?:^|,)a", "a(?:$|,)", "\\w*\\b", "\\b\\w*", "[é]", "[a-é]", "É", "\\x41",
+    "(|a)*", "(?:a||b)*?c", "a{0}b", "a{2}", "a{1,3}", "a{2,}", "a{0,1}?", "(?:a|ab)(?:c|bcd)(?:d*)", "(a|aa)*c",
+    "[\\b]", "[\\s\\S]", "\\n", "^\\n", "\\n$", "^.*$", "(?:^|,)a", "a(?:$|,)", "\\w*\\b", "\\b\\w*", "[é]", "[a-é]",
+    "É", "\\x41",
     "a*?", "a+?b", "(?:a|b)*?a", "[^\\n]*", "(\\w+)\\s\\1", "\\1(a)", "(?=a)a", "(?!a)b", "a(?=b)", "(a)|\\1b",
 };
 
@@ -149,6 +194,19 @@ std::vector<std::string> longer_subjects(std::mt19937& random, std::size_t count
         std::string s(4 + random() % 20, ' ');
         for (char& c : s)
             c = alphabet[random() % alphabet.size()];
+        subjects.push_back(s);
+    }
+    return subjects;
+}
+
+// Subjects long enough for the searches that pass over text (LazyDfa::passing_pays): the shorter ones joined.
+std::vector<std::string> joined_subjects(const std::vector<std::string>& parts, std::size_t count)
+{
+    std::vector<std::string> subjects;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string s;
+        for (std::size_t i = k; s.size() < 64 + 12 * k; ++i)
+            s += parts[i % parts.size()];
         subjects.push_back(s);
     }
     return subjects;
@@ -201,10 +259,12 @@ Tally compared_on_corpus()
     std::mt19937 random(20261225);
     const auto shorts = short_subjects();
     const auto longs = longer_subjects(random, 36);
+    const auto joined = joined_subjects(longs, 8);
     Tally tally;
     for (const std::string& p : hand_picked) {
         compare<C>(tally, p, shorts, flag_sets);
         compare<C>(tally, p, longs, flag_sets);
+        compare<C>(tally, p, joined, flag_sets);
     }
     Tally seeds;
     for (const std::string& p : seed_patterns())
@@ -215,6 +275,7 @@ Tally compared_on_corpus()
     for (int k = 0; k < 200; ++k) {
         const std::string p = generated_pattern(random);
         compare<C>(tally, p, longs, flag_sets);
+        compare<C>(tally, p, joined, {0, REGEX_MATCH_NOT_BOL, REGEX_MULTILINE | REGEX_MATCH_NOT_NULL});
         if (k % 10 == 0)
             compare<C>(tally, p, shorts, flag_sets);
     }
@@ -235,6 +296,10 @@ TYPED_TEST(LazyDfaCorpus, EveryAnswerIsTheFacilitys)
     EXPECT_GT(tally.answered * 2, tally.compared);
     std::printf("%zu of %zu answers from the automaton; %zu of %zu compiled patterns regular\n", tally.answered,
                 tally.compared, tally.regular, tally.patterns);
+    // Most regular patterns have no repetition of what may be empty, and the automaton places their matches.
+    EXPECT_GT(tally.ends_known * 3, tally.regular * 2);
+    std::printf("%zu of the regular patterns' matches placed by the automaton (%zu places)\n", tally.ends_known,
+                tally.places);
 }
 
 // The benchmarks' realistic patterns are regular: the automaton answers every question about their cells.

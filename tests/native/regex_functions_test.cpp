@@ -275,8 +275,8 @@ TEST_F(RegexFunctions, TextsPastTheLimitFailWithTheLengthCheck)
     EXPECT_STREQ(lumo_regex_replace(std::string(255, 'a').c_str(), "a", std::string(255, 'x').c_str(), 0), "");
     ASSERT_EQ(boxes().size(), 4u);
     for (int i : {0, 1})
-        EXPECT_TRUE(is_ensure(boxes()[i].text, "lumo/traits.h", "lumo::traits<xloper>::strlen",
-                              "n <= limits<XLOPER>::maxchars"))
+        EXPECT_TRUE(is_ensure(boxes()[i].text, "lumo/oper.h", "XOPER<X>::XOPER",
+                              "text.size() <= lumo::limits<X>::maxchars"))
             << boxes()[i].text;
     for (int i : {2, 3})
         EXPECT_TRUE(is_ensure(boxes()[i].text, "regex/regex.cpp", "lumo_regex_replace",

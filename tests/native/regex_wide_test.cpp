@@ -352,10 +352,11 @@ TEST_F(WideTwins, EveryMatchIsForOneSubject)
 namespace {
 
 // A cell that spends nearly its whole budget and answers is no cell giving up: the pattern's cells that ran out
-// before it count again from none after it, so the cell after fifteen of them and one more still answers.
+// before it count again from none after it, so the cell after fifteen of them and one more still answers. The
+// lookahead, which changes no answer, keeps the pattern to the facility's matcher, which backtracks.
 TEST_F(WideTwins, ACellJustUnderItsBudgetAnswersAmongCellsThatGiveUp)
 {
-    const OPER12 pattern(u"(?:a+)+b|a*");
+    const OPER12 pattern(u"(?:a+)+b|a*(?!b)");
     std::u16string under;
     for (std::u16string subject = u"aaaaaaaaaa"; search(OPER12(subject.c_str()), pattern) != "#N/A"; subject += u'a')
         under = subject;
