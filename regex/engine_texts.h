@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <tuple>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "regex/facility.h"
 
@@ -33,8 +36,9 @@ public:
     {
         C* out = in_place_;
         if (units.size() >= in_place) {
-            on_heap_.resize(units.size());
-            out = on_heap_.data();
+            // Every character is written before it is read: a long text is not cleared first.
+            on_heap_ = std::make_unique_for_overwrite<C[]>(units.size() + 1);
+            out = on_heap_.get();
         }
         ascii_ = copied(units, out);
         out[units.size()] = C();
@@ -51,12 +55,24 @@ private:
     static constexpr std::size_t in_place = 256;
 
     // Copies the units; a narrow copy stops at the first unit past ASCII
-    // and answers false. UTF-16 units go to a narrow text four at a time.
+    // and answers false. UTF-16 units go to a narrow text sixteen at a time
+    // where SSE2 is there to pack them (the 64-bit builds), else four.
     template <class Unit>
     static bool copied(std::basic_string_view<Unit> units, C* out)
     {
         std::size_t i = 0;
         if constexpr (sizeof(C) == 1 && sizeof(Unit) == 2) {
+#if defined(__SSE2__)
+            const __m128i past_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+            for (; i + 16 <= units.size(); i += 16) {
+                const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + i));
+                const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + i + 8));
+                const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), past_ascii);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+                    return false;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+            }
+#endif
             for (; i + 4 <= units.size(); i += 4) {
                 std::uint64_t four;
                 std::memcpy(&four, units.data() + i, sizeof four);
@@ -80,7 +96,7 @@ private:
     const C* data_ = nullptr;
     bool ascii_ = true;
     C in_place_[in_place];
-    std::basic_string<C> on_heap_;
+    std::unique_ptr<C[]> on_heap_;
 };
 
 template <class>
