@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lumo/alert.h"
@@ -190,6 +191,23 @@ void through_automaton(const Input& in, const regex::CompiledPattern<C>& compile
         if (known && finished && *known != expected)
             __builtin_trap();
     }
+    // Where it places the first match is where the facility's search finds it.
+    if (!compiled.dfa() || !compiled.dfa()->knows_ends())
+        return;
+    regex::StepBudget budget;
+    const C* const first = subject.data();
+    const auto place =
+        compiled.dfa()->first_match(first, first + subject.size(), regex::facility_flags(in.flags), budget);
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> expected{-1, -1};
+    const bool finished = under_small_budget(in, [&](regex::Bounded& w) {
+        const auto found = regex::first_match(w, subject, compiled, in.flags);
+        if (!found.empty())
+            expected = {regex::address(found[0].first) - first, regex::address(found[0].second) - first};
+    });
+    const auto placed = place && place->begin ? std::pair{place->begin - first, place->end - first}
+                                              : std::pair<std::ptrdiff_t, std::ptrdiff_t>{-1, -1};
+    if (place && finished && placed != expected)
+        __builtin_trap();
 }
 
 // The searches' answers against the facility's own, when both finish: the
