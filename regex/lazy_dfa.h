@@ -11,6 +11,11 @@
 // (the facility sets its match_prev_avail there) but keeps not_bol, not_bow and not_null for that start position.
 // A pattern with a back-reference or a lookahead is refused: the facility answers it.
 //
+// Where the facility's match ends, too, when no repetition's body can match an empty text: then the matcher tries
+// the paths in a fixed order (a greedy repetition's body before what follows it, a lazy one's after, an
+// alternative's left side first) and takes the first to reach its accepting state, so a walk whose states keep
+// that order, and drop what comes after a path that has reached it, ends with the matcher's match.
+//
 // The automaton is shared by every thread that matches with the pattern. A walk reads its transitions and the
 // classes of characters without a lock; what is missing is added under one. Its size is bounded: a call that would
 // need more states, classes or work than the bound allows is answered by the facility.
