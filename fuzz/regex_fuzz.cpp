@@ -26,6 +26,7 @@
 #include "lumo/alert.h"
 #include "lumo/alert_level.h"
 #include "lumo/returned.h"
+#include "regex/automaton_replace.h"
 #include "regex/lazy_dfa.h"
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
@@ -176,7 +177,8 @@ std::wstring wide(const std::string& bytes)
 // The lazy automaton's answers to the whole-text match and to whether a
 // search finds anything are the facility's, wherever both answer.
 template <class C>
-void through_automaton(const Input& in, const regex::CompiledPattern<C>& compiled, const std::basic_string<C>& subject)
+void through_automaton(const Input& in, const regex::CompiledPattern<C>& compiled, const std::basic_string<C>& subject,
+                       const std::basic_string<C>& format)
 {
     for (const regex::Question question : {regex::Question::whole, regex::Question::any}) {
         regex::StepBudget budget;
@@ -207,6 +209,19 @@ void through_automaton(const Input& in, const regex::CompiledPattern<C>& compile
     const auto placed = place && place->begin ? std::pair{place->begin - first, place->end - first}
                                               : std::pair<std::ptrdiff_t, std::ptrdiff_t>{-1, -1};
     if (place && finished && placed != expected)
+        __builtin_trap();
+    // And a pattern without groups is replaced by its places as the facility replaces it.
+    if (compiled.mark_count() != 0)
+        return;
+    std::basic_string<C> by_automaton;
+    if (!regex::replaced_by_automaton(by_automaton, by_automaton.max_size(), *compiled.dfa(),
+                                      std::basic_string_view<C>(subject), std::basic_string_view<C>(format), in.flags))
+        return;
+    std::basic_string<C> by_facility;
+    if (under_small_budget(in, [&](regex::Bounded& w) {
+            by_facility = regex::replaced(w, subject, compiled, std::basic_string_view<C>(format), in.flags);
+        }) &&
+        by_facility != by_automaton)
         __builtin_trap();
 }
 
@@ -260,7 +275,7 @@ bool through_operations(const Input& in, const std::basic_string<C>& pattern, co
         for (std::size_t i = 0; i < mr.size(); ++i)
             regex::text(mr[i]);
     });
-    through_automaton(in, *compiled, subject);
+    through_automaton(in, *compiled, subject, format);
     against_facility_alone(in, compiled, subject, format);
     return finished;
 }

@@ -15,6 +15,7 @@
 #include "lumo/interruption.h"
 #include "lumo/oper.h"
 #include "lumo/utility/worker_pool.h"
+#include "regex/automaton_replace.h"
 #include "regex/lazy_dfa.h"
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
@@ -128,12 +129,18 @@ bool match(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack
     return bounded(stack, subject.size(), [&](Bounded& walk) { return matches(walk, subject, *regex, flags); });
 }
 
-// The replaced text, up to one character past limit, appended to result.
+// The replaced text, up to one character past limit, in result: for a pattern without groups by the matches its
+// automaton places where it can, else by the facility.
 template <class C>
 void replace(std::basic_string<C>& result, std::size_t limit, text_view<C> subject, text_view<C> pattern,
              text_view<C> format, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern, flags);
+    if (const LazyDfa<C>* dfa = regex->dfa(); dfa && regex->mark_count() == 0) {
+        result.clear();
+        if (replaced_by_automaton(result, limit, *dfa, subject, format, flags))
+            return;
+    }
     if (known_answer(*regex, Question::any, subject, flags) == false) {
         // Without a match the facility copies the subject, unless told to copy nothing.
         result.assign(subject.substr(0, flags & REGEX_FORMAT_NO_COPY ? 0 : limit + 1));

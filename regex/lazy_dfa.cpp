@@ -141,7 +141,7 @@ LazyDfa<C>::LazyDfa(const BasicRegex<C>& pattern)
             break;
         }
     }
-    for (std::size_t s = 0; s < nfa_.size(); ++s) {
+    for (std::size_t s = 0; s < nfa_.size() && knows_ends_; ++s) {
         if (nfa_[s]._M_opcode() == _S_opcode_repeat && body_may_be_empty(static_cast<_StateIdT>(s)))
             knows_ends_ = false;
     }

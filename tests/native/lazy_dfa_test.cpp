@@ -81,8 +81,36 @@ struct Tally {
     // Of the regular patterns, those whose matches the automaton tells the place of, and the places it told.
     std::size_t ends_known = 0;
     std::size_t places = 0;
+    std::size_t replaced = 0;
     std::string first_difference;
 };
+
+// The formats the replaces compare, with the format flags they are read under: every rule of both syntaxes, for a
+// pattern without groups.
+const std::pair<const char*, std::int32_t> formats[] = {
+    {"<$&>", 0},
+    {"$`|$'", 0},
+    {"$$$0$00$1$01$10$", 0},
+    {"x$", REGEX_FORMAT_FIRST_ONLY},
+    {"[&\\0\\1\\\\\\", REGEX_FORMAT_SED},
+    {"-$&-", REGEX_FORMAT_NO_COPY},
+};
+
+// The facility's replace, or none when it gives up.
+template <class C>
+std::optional<std::basic_string<C>> facility_replaced(const std::basic_string<C>& subject,
+                                                      const regex::BasicRegex<C>& pattern,
+                                                      const std::basic_string<C>& format, std::int32_t flags)
+{
+    try {
+        regex::Bounded walk(200'000, regex::StepBudget::default_depth);
+        return regex::replaced(walk, std::basic_string_view<C>(subject), pattern, std::basic_string_view<C>(format),
+                               flags);
+    }
+    catch (const regex::budget_exhausted&) {
+        return std::nullopt;
+    }
+}
 
 std::string shown(const std::string& pattern, const std::string& subject, std::int32_t flags, const char* what,
                   std::ptrdiff_t expected)
@@ -110,7 +138,8 @@ void compare(Tally& tally, const std::string& pattern_text, const std::vector<st
         tally.regular += compiled->dfa() != nullptr;
         const bool ends_known = compiled->dfa() && compiled->dfa()->knows_ends();
         tally.ends_known += ends_known;
-        for (const std::string& subject_text : subjects) {
+        for (std::size_t k = 0; k < subjects.size(); ++k) {
+            const std::string& subject_text = subjects[k];
             const auto subject = widened<C>(subject_text);
             for (const Question question : {Question::whole, Question::any}) {
                 regex::StepBudget budget;
@@ -141,6 +170,21 @@ void compare(Tally& tally, const std::string& pattern_text, const std::vector<st
                 else if (expected->second != end)
                     tally.first_difference = shown(pattern_text, subject_text, flags, "end", expected->second);
             }
+            if (compiled->mark_count() != 0)
+                continue;
+            const auto& [format_text, format_flags] = formats[k % std::size(formats)];
+            const auto format = widened<C>(format_text);
+            std::basic_string<C> replaced;
+            if (!regex::replaced_by_automaton(replaced, replaced.max_size(), *compiled->dfa(),
+                                              std::basic_string_view<C>(subject), std::basic_string_view<C>(format),
+                                              flags | format_flags))
+                continue;
+            ++tally.replaced;
+            const auto facility = facility_replaced(subject, *compiled, format, flags | format_flags);
+            if (facility && *facility != replaced && tally.first_difference.empty())
+                tally.first_difference = "pattern /" + pattern_text + "/ subject \"" + subject_text + "\" format \"" +
+                                         format_text + "\" flags " + std::to_string(flags | format_flags) +
+                                         ": the replaces differ";
         }
     }
 }
@@ -298,8 +342,8 @@ TYPED_TEST(LazyDfaCorpus, EveryAnswerIsTheFacilitys)
                 tally.compared, tally.regular, tally.patterns);
     // Most regular patterns have no repetition of what may be empty, and the automaton places their matches.
     EXPECT_GT(tally.ends_known * 3, tally.regular * 2);
-    std::printf("%zu of the regular patterns' matches placed by the automaton (%zu places)\n", tally.ends_known,
-                tally.places);
+    std::printf("%zu of the regular patterns' matches placed by the automaton (%zu places, %zu replaces)\n",
+                tally.ends_known, tally.places, tally.replaced);
 }
 
 // The benchmarks' realistic patterns are regular: the automaton answers every question about their cells.
