@@ -15,6 +15,7 @@
 // wherever both finish.
 #include "regex/facility.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +27,7 @@
 #include "lumo/alert.h"
 #include "lumo/alert_level.h"
 #include "lumo/returned.h"
-#include "regex/automaton_replace.h"
+#include "regex/automaton_places.h"
 #include "regex/lazy_dfa.h"
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
@@ -210,9 +211,20 @@ void through_automaton(const Input& in, const regex::CompiledPattern<C>& compile
                                               : std::pair<std::ptrdiff_t, std::ptrdiff_t>{-1, -1};
     if (place && finished && placed != expected)
         __builtin_trap();
-    // And a pattern without groups is replaced by its places as the facility replaces it.
+    // And a pattern without groups has every match, and is replaced, by its places as by the facility.
     if (compiled.mark_count() != 0)
         return;
+    if (const auto every = regex::every_place(*compiled.dfa(), std::basic_string_view<C>(subject), in.flags)) {
+        std::vector<std::basic_string_view<C>> by_facility;
+        if (under_small_budget(in, [&](regex::Bounded& w) {
+                by_facility.clear();
+                regex::for_every_match(w, std::basic_string_view<C>(subject), compiled, in.flags,
+                                       [&](const auto& found) { by_facility.push_back(regex::text_of(found[0])); });
+            }) &&
+            !std::equal(by_facility.begin(), by_facility.end(), every->begin(), every->end(),
+                        [](auto a, auto b) { return a.data() == b.data() && a.size() == b.size(); }))
+            __builtin_trap();
+    }
     std::basic_string<C> by_automaton;
     if (!regex::replaced_by_automaton(by_automaton, by_automaton.max_size(), *compiled.dfa(),
                                       std::basic_string_view<C>(subject), std::basic_string_view<C>(format), in.flags))

@@ -15,7 +15,7 @@
 #include "lumo/interruption.h"
 #include "lumo/oper.h"
 #include "lumo/utility/worker_pool.h"
-#include "regex/automaton_replace.h"
+#include "regex/automaton_places.h"
 #include "regex/lazy_dfa.h"
 #include "regex/operations.h"
 #include "regex/pattern_cache.h"
@@ -169,19 +169,10 @@ void ensure_rows(std::size_t rows)
         throw std::length_error("The answer would have " + std::to_string(rows) + " rows, more than an array holds.");
 }
 
-// Every match of the subject (for_every_match), a row each: the match when
-// the pattern has no groups, else its groups along the row; #NULL! when
-// nothing matches.
+// Rows of width texts each; #NULL! when there are none.
 template <class X, class C>
-XOPER<X> every_match(Bounded& walk, text_view<C> subject, const BasicRegex<C>& regex, std::int32_t flags)
+XOPER<X> match_rows(const std::vector<std::basic_string_view<C>>& texts, std::size_t width)
 {
-    const std::size_t groups = regex.mark_count();
-    const std::size_t width = groups == 0 ? 1 : groups;
-    std::vector<std::basic_string_view<C>> texts;
-    for_every_match(walk, subject, regex, flags, [&](const auto& found) {
-        for (std::size_t i = groups == 0 ? 0 : 1; i <= groups; ++i)
-            texts.push_back(text_of(found[i]));
-    });
     if (texts.empty())
         return XOPER<X>(lumo::xlerr{xlerrNull});
     ensure_rows<X>(texts.size() / width);
@@ -189,6 +180,21 @@ XOPER<X> every_match(Bounded& walk, text_view<C> subject, const BasicRegex<C>& r
     for (std::size_t k = 0; k < texts.size(); ++k)
         rows[k] = text_value<X>(texts[k]);
     return rows;
+}
+
+// Every match of the subject (for_every_match), a row each: the match when
+// the pattern has no groups, else its groups along the row; #NULL! when
+// nothing matches.
+template <class X, class C>
+XOPER<X> every_match(Bounded& walk, text_view<C> subject, const BasicRegex<C>& regex, std::int32_t flags)
+{
+    const std::size_t groups = regex.mark_count();
+    std::vector<std::basic_string_view<C>> texts;
+    for_every_match(walk, subject, regex, flags, [&](const auto& found) {
+        for (std::size_t i = groups == 0 ? 0 : 1; i <= groups; ++i)
+            texts.push_back(text_of(found[i]));
+    });
+    return match_rows<X>(texts, groups == 0 ? 1 : groups);
 }
 
 // The match when the pattern has no groups, else a column of its groups; #NULL! when nothing matched.
@@ -246,8 +252,12 @@ template <class X, class C>
 XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern, flags);
-    if (regex->mark_count() == 0 && !(flags & REGEX_SEARCH_ALL)) {
-        if (const auto found = known_first_match(*regex, subject, flags)) {
+    if (const LazyDfa<C>* dfa = regex->dfa(); dfa && regex->mark_count() == 0) {
+        if (flags & REGEX_SEARCH_ALL) {
+            if (const auto places = every_place(*dfa, subject, flags))
+                return match_rows<X>(*places, 1);
+        }
+        else if (const auto found = known_first_match(*regex, subject, flags)) {
             if (!found->begin)
                 return XOPER<X>(lumo::xlerr{xlerrNull});
             return text_value<X>(std::basic_string_view<C>(found->begin, found->end - found->begin));

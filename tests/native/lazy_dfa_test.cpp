@@ -81,6 +81,7 @@ struct Tally {
     // Of the regular patterns, those whose matches the automaton tells the place of, and the places it told.
     std::size_t ends_known = 0;
     std::size_t places = 0;
+    std::size_t every = 0;
     std::size_t replaced = 0;
     std::string first_difference;
 };
@@ -95,6 +96,25 @@ const std::pair<const char*, std::int32_t> formats[] = {
     {"[&\\0\\1\\\\\\", REGEX_FORMAT_SED},
     {"-$&-", REGEX_FORMAT_NO_COPY},
 };
+
+// Where the facility finds every match (for_every_match), as offsets; none when it gives up.
+template <class C>
+std::optional<std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>> facility_places(
+    const std::basic_string<C>& subject, const regex::BasicRegex<C>& pattern, std::int32_t flags)
+{
+    try {
+        regex::Bounded walk(200'000, regex::StepBudget::default_depth);
+        std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> places;
+        regex::for_every_match(walk, std::basic_string_view<C>(subject), pattern, flags, [&](const auto& found) {
+            places.emplace_back(regex::address(found[0].first) - subject.data(),
+                                regex::address(found[0].second) - subject.data());
+        });
+        return places;
+    }
+    catch (const regex::budget_exhausted&) {
+        return std::nullopt;
+    }
+}
 
 // The facility's replace, or none when it gives up.
 template <class C>
@@ -117,6 +137,44 @@ std::string shown(const std::string& pattern, const std::string& subject, std::i
 {
     return "pattern /" + pattern + "/ subject \"" + subject + "\" flags " + std::to_string(flags) + " " + what +
            ": facility " + std::to_string(expected);
+}
+
+template <class C>
+void compare_every_match(Tally& tally, const std::string& pattern_text, const std::string& subject_text,
+                         const regex::CompiledPattern<C>& compiled, const std::basic_string<C>& subject,
+                         std::int32_t flags)
+{
+    const auto every = regex::every_place(*compiled.dfa(), std::basic_string_view<C>(subject), flags);
+    if (!every)
+        return;
+    ++tally.every;
+    std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> offsets;
+    for (const auto& place : *every)
+        offsets.emplace_back(place.data() - subject.data(), place.data() + place.size() - subject.data());
+    const auto facility = facility_places(subject, compiled, flags);
+    if (facility && *facility != offsets && tally.first_difference.empty())
+        tally.first_difference = "pattern /" + pattern_text + "/ subject \"" + subject_text + "\" flags " +
+                                 std::to_string(flags) + ": every match differs";
+}
+
+template <class C>
+void compare_replace(Tally& tally, const std::string& pattern_text, const std::string& subject_text,
+                     const regex::CompiledPattern<C>& compiled, const std::basic_string<C>& subject,
+                     const std::pair<const char*, std::int32_t>& format_and_flags, std::int32_t flags)
+{
+    const auto& [format_text, format_flags] = format_and_flags;
+    const auto format = widened<C>(format_text);
+    std::basic_string<C> replaced;
+    if (!regex::replaced_by_automaton(replaced, replaced.max_size(), *compiled.dfa(),
+                                      std::basic_string_view<C>(subject), std::basic_string_view<C>(format),
+                                      flags | format_flags))
+        return;
+    ++tally.replaced;
+    const auto facility = facility_replaced(subject, compiled, format, flags | format_flags);
+    if (facility && *facility != replaced && tally.first_difference.empty())
+        tally.first_difference = "pattern /" + pattern_text + "/ subject \"" + subject_text + "\" format \"" +
+                                 format_text + "\" flags " + std::to_string(flags | format_flags) +
+                                 ": the replaces differ";
 }
 
 template <class C>
@@ -170,21 +228,14 @@ void compare(Tally& tally, const std::string& pattern_text, const std::vector<st
                 else if (expected->second != end)
                     tally.first_difference = shown(pattern_text, subject_text, flags, "end", expected->second);
             }
+            // Every match for odd subjects, a replace for even ones.
             if (compiled->mark_count() != 0)
                 continue;
-            const auto& [format_text, format_flags] = formats[k % std::size(formats)];
-            const auto format = widened<C>(format_text);
-            std::basic_string<C> replaced;
-            if (!regex::replaced_by_automaton(replaced, replaced.max_size(), *compiled->dfa(),
-                                              std::basic_string_view<C>(subject), std::basic_string_view<C>(format),
-                                              flags | format_flags))
-                continue;
-            ++tally.replaced;
-            const auto facility = facility_replaced(subject, *compiled, format, flags | format_flags);
-            if (facility && *facility != replaced && tally.first_difference.empty())
-                tally.first_difference = "pattern /" + pattern_text + "/ subject \"" + subject_text + "\" format \"" +
-                                         format_text + "\" flags " + std::to_string(flags | format_flags) +
-                                         ": the replaces differ";
+            if (k % 2 != 0)
+                compare_every_match(tally, pattern_text, subject_text, *compiled, subject, flags);
+            else
+                compare_replace(tally, pattern_text, subject_text, *compiled, subject,
+                                formats[k / 2 % std::size(formats)], flags);
         }
     }
 }
@@ -342,8 +393,9 @@ TYPED_TEST(LazyDfaCorpus, EveryAnswerIsTheFacilitys)
                 tally.compared, tally.regular, tally.patterns);
     // Most regular patterns have no repetition of what may be empty, and the automaton places their matches.
     EXPECT_GT(tally.ends_known * 3, tally.regular * 2);
-    std::printf("%zu of the regular patterns' matches placed by the automaton (%zu places, %zu replaces)\n",
-                tally.ends_known, tally.places, tally.replaced);
+    std::printf("%zu of the regular patterns' matches placed by the automaton (%zu places, %zu searches for every "
+                "match, %zu replaces)\n",
+                tally.ends_known, tally.places, tally.every, tally.replaced);
 }
 
 // The benchmarks' realistic patterns are regular: the automaton answers every question about their cells.

@@ -1,7 +1,8 @@
-// REGEX.REPLACE of a pattern without groups by the matches that its lazy automaton places (LazyDfa::first_match):
-// the facility's own replace (regex_replace over its iterator of matches, each written out by the match's format)
-// without the facility's matcher or its recursion. The iterator's searches and the format's rules are the
-// facility's, written out below for a match that has no groups.
+// Every match, and REGEX.REPLACE, of a pattern without groups by the matches that its lazy automaton places
+// (LazyDfa::first_match): the facility's own searches one after another (for_every_match's, and regex_replace's
+// over its iterator of matches, each written out by the match's format) without the facility's matcher or its
+// recursion. The iterators' searches and the format's rules are the facility's, written out below for a match that
+// has no groups.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "regex/flags.h"
 #include "regex/lazy_dfa.h"
@@ -112,6 +114,38 @@ void append_formatted(std::basic_string<C>& text, std::size_t limit, std::basic_
 }
 
 }  // namespace detail
+
+// Every match of the subject, in order, as for_every_match finds them: each search from where the last match ended,
+// one character further after an empty match, under match_prev_avail past the first (which drops not_bol and
+// not_bow). None when the automaton does not answer.
+template <class C>
+std::optional<std::vector<std::basic_string_view<C>>> every_place(const LazyDfa<C>& dfa, text_view<C> subject,
+                                                                  std::int32_t flags)
+{
+    namespace rc = std::regex_constants;
+    if (!dfa.knows_ends())
+        return std::nullopt;
+    const auto first_flags = facility_flags(flags);
+    const auto later_flags = (first_flags | rc::match_prev_avail) & ~(rc::match_not_bol | rc::match_not_bow);
+    const C* const first = subject.data();
+    const C* const last = first + subject.size();
+    StepBudget budget;
+    std::vector<std::basic_string_view<C>> places;
+    for (const C* from = first;;) {
+        const auto found = dfa.first_match(from, last, from == first ? first_flags : later_flags, budget);
+        if (!found)
+            return std::nullopt;
+        if (!found->begin)
+            return places;
+        places.emplace_back(found->begin, static_cast<std::size_t>(found->end - found->begin));
+        if (found->end != found->begin)
+            from = found->end;
+        else if (found->end != last)
+            from = found->end + 1;
+        else
+            return places;
+    }
+}
 
 // The subject with its matches replaced, appended to text up to one character past limit, as replace_into does with
 // the facility; false, with text to be discarded, when the automaton does not answer (its bounds, or a format left
