@@ -116,8 +116,8 @@ void append_formatted(std::basic_string<C>& text, std::size_t limit, std::basic_
 }  // namespace detail
 
 // Every match of the subject, in order, as for_every_match finds them: each search from where the last match ended,
-// one character further after an empty match, under match_prev_avail past the first (which drops not_bol and
-// not_bow). None when the automaton does not answer.
+// one character further after an empty match, under match_prev_avail past the first. None when the automaton does
+// not answer.
 template <class C>
 std::optional<std::vector<std::basic_string_view<C>>> every_place(const LazyDfa<C>& dfa, text_view<C> subject,
                                                                   std::int32_t flags)
@@ -126,7 +126,7 @@ std::optional<std::vector<std::basic_string_view<C>>> every_place(const LazyDfa<
     if (!dfa.knows_ends())
         return std::nullopt;
     const auto first_flags = facility_flags(flags);
-    const auto later_flags = (first_flags | rc::match_prev_avail) & ~(rc::match_not_bol | rc::match_not_bow);
+    const auto later_flags = first_flags | rc::match_prev_avail;
     const C* const first = subject.data();
     const C* const last = first + subject.size();
     StepBudget budget;
@@ -150,8 +150,7 @@ std::optional<std::vector<std::basic_string_view<C>>> every_place(const LazyDfa<
 // The subject with its matches replaced, appended to text up to one character past limit, as replace_into does with
 // the facility; false, with text to be discarded, when the automaton does not answer (its bounds, or a format left
 // to the facility). Each search of the iterator is one of its own from where it starts, as the facility's iterator
-// makes it: under match_prev_avail past the first, which drops not_bol and not_bow, and after an empty match first
-// one for a non-empty match there.
+// makes it: under match_prev_avail past the first, and after an empty match first one for a non-empty match there.
 template <class C>
 bool replaced_by_automaton(std::basic_string<C>& text, std::size_t limit, const LazyDfa<C>& dfa,
                            text_view<C> subject, text_view<C> format, std::int32_t flags)
@@ -166,8 +165,6 @@ bool replaced_by_automaton(std::basic_string<C>& text, std::size_t limit, const 
     const C* const last = first + subject.size();
     StepBudget budget;
     const auto search = [&](const C* from, rc::match_flag_type under) {
-        if (under & rc::match_prev_avail)
-            under &= ~(rc::match_not_bol | rc::match_not_bow);
         return dfa.first_match(from, last, under, budget);
     };
     auto found = search(first, facility);

@@ -153,14 +153,6 @@ void replace(std::basic_string<C>& result, std::size_t limit, text_view<C> subje
     });
 }
 
-// A text value of width X from the facility's characters, each of which is a
-// character of the width.
-template <class X, class C>
-XOPER<X> text_value(std::basic_string_view<C> text)
-{
-    return XOPER<X>(text);
-}
-
 // Refuses an answer of more rows than an array of the width holds.
 template <class X>
 void ensure_rows(std::size_t rows)
@@ -178,7 +170,7 @@ XOPER<X> match_rows(const std::vector<std::basic_string_view<C>>& texts, std::si
     ensure_rows<X>(texts.size() / width);
     XOPER<X> rows(texts.size() / width, width);
     for (std::size_t k = 0; k < texts.size(); ++k)
-        rows[k] = text_value<X>(texts[k]);
+        rows[k] = XOPER<X>(texts[k]);
     return rows;
 }
 
@@ -204,10 +196,10 @@ XOPER<X> search_answer(const Results& mr)
     if (mr.empty())
         return XOPER<X>(lumo::xlerr{xlerrNull});
     if (mr.size() == 1)
-        return text_value<X>(text_of(mr[0]));
+        return XOPER<X>(text_of(mr[0]));
     XOPER<X> groups(mr.size() - 1, 1);
     for (std::size_t i = 1; i < mr.size(); ++i)
-        groups[i - 1] = text_value<X>(text_of(mr[i]));
+        groups[i - 1] = XOPER<X>(text_of(mr[i]));
     return groups;
 }
 
@@ -260,7 +252,7 @@ XOPER<X> search(text_view<C> subject, text_view<C> pattern, std::int32_t flags, 
         else if (const auto found = known_first_match(*regex, subject, flags)) {
             if (!found->begin)
                 return XOPER<X>(lumo::xlerr{xlerrNull});
-            return text_value<X>(std::basic_string_view<C>(found->begin, found->end - found->begin));
+            return XOPER<X>(std::basic_string_view<C>(found->begin, found->end - found->begin));
         }
     }
     if (stack == Stack::may_move && subject.size() > caller_stack_characters && !(flags & REGEX_SEARCH_ALL)) {

@@ -608,6 +608,8 @@ auto LazyDfa<C>::first_match(const C* first, const C* last, rc::match_flag_type 
 {
     if (!knows_ends_)
         return std::nullopt;
+    if (flags & rc::match_prev_avail)
+        flags &= ~(rc::match_not_bol | rc::match_not_bow);
     Attempts attempts(*this, first, last, flags, budget);
     return attempts.first_match(variant(tables(), Question::end, flags));
 }

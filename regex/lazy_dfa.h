@@ -88,8 +88,9 @@ public:
         const C* end = nullptr;
     };
 
-    // The first match of a search of [first, last) under flags (Attempts::first_match). None when the automaton does
-    // not know ends, or the walks would take it past its bounds.
+    // The first match of a search of [first, last) under flags (Attempts::first_match), a search of its own as the
+    // facility makes it: under match_prev_avail, which says that first has a character before it, not_bol and
+    // not_bow do not hold. None when the automaton does not know ends, or the walks would take it past its bounds.
     std::optional<Place> first_match(const C* first, const C* last, std::regex_constants::match_flag_type flags,
                                      StepBudget& budget) const;
 

@@ -62,7 +62,7 @@ inline OPER12 replace_cell(const XLOPER12& subject, const XLOPER12& pattern, con
                        Stack::may_move);
             if (result.size() > lumo::limits<XLOPER12>::maxchars)
                 throw std::length_error("The result is longer than the 32767 characters a cell can hold.");
-            return text_value<XLOPER12>(std::basic_string_view<C>(result));
+            return XOPER<XLOPER12>(std::basic_string_view<C>(result));
         },
         pattern_text.view(), subject_text.view(), format_text.view());
 }
