@@ -55,8 +55,9 @@ private:
     static constexpr std::size_t in_place = 256;
 
     // Copies the units; a narrow copy stops at the first unit past ASCII
-    // and answers false. UTF-16 units go to a narrow text sixteen at a time
-    // where SSE2 is there to pack them (the 64-bit builds), else four.
+    // and answers false. UTF-16 units go to a narrow text thirty-two or
+    // sixteen at a time where SSE2 is there to pack them (the 64-bit
+    // builds), else four.
     template <class Unit>
     static bool copied(std::basic_string_view<Unit> units, C* out)
     {
@@ -64,11 +65,24 @@ private:
         if constexpr (sizeof(C) == 1 && sizeof(Unit) == 2) {
 #if defined(__SSE2__)
             const __m128i past_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+            const auto load = [&](std::size_t at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + at));
+            };
+            const auto ascii = [&](__m128i units_or) {
+                const __m128i beyond = _mm_and_si128(units_or, past_ascii);
+                return _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0xFFFF;
+            };
+            // Thirty-two units a step, tested together, halve the tests and the loop's own work.
+            for (; i + 32 <= units.size(); i += 32) {
+                const __m128i a = load(i), b = load(i + 8), c = load(i + 16), d = load(i + 24);
+                if (!ascii(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))))
+                    return false;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), _mm_packus_epi16(c, d));
+            }
             for (; i + 16 <= units.size(); i += 16) {
-                const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + i));
-                const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + i + 8));
-                const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), past_ascii);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+                const __m128i low = load(i), high = load(i + 8);
+                if (!ascii(_mm_or_si128(low, high)))
                     return false;
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
             }

@@ -279,8 +279,11 @@ private:
     std::mt19937 engine_{19};
 };
 
+// The last holds first characters of "abc" that the wrong character follows, more of them than a search passes
+// over before it looks for a first character and one at a distance together.
 const char* const fixed_subjects[] = {"", "a", "abc", "xabcx", "aaab", "ab\nab\r\nc", "key=value; k2=v2",
-                                      "a@b.com x@y", "\n", " the thing ", "1.5 and 22.75"};
+                                      "a@b.com x@y", "\n", " the thing ", "1.5 and 22.75",
+                                      "ax ay az aa abx ab\nc xa abc ab"};
 
 std::vector<std::string> subjects_for(std::mt19937& engine, const std::string& extra)
 {
