@@ -1,8 +1,8 @@
 // Every match, and REGEX.REPLACE, of a pattern without groups by the matches that its lazy automaton places
 // (LazyDfa::first_match): the facility's own searches one after another (for_every_match's, and regex_replace's
 // over its iterator of matches, each written out by the match's format) without the facility's matcher or its
-// recursion. The iterators' searches and the format's rules are the facility's, written out below for a match that
-// has no groups.
+// recursion. The iterators' searches are the facility's, written out below, and so are the format's rules
+// (regex/match_format.h).
 #pragma once
 
 #include <algorithm>
@@ -19,101 +19,6 @@
 #include "regex/operations.h"
 
 namespace regex {
-
-namespace detail {
-
-template <class C>
-bool format_digit(C c)
-{
-    return c >= C('0') && c <= C('9');
-}
-
-// Whether the facility reads the format as below: it asks its locale whether the character after a '$' (after a
-// '\' under format_sed) is a digit, which for one past ASCII may differ by platform, so such a format is left to it.
-template <class C>
-bool plain_format(std::basic_string_view<C> format, bool sed)
-{
-    const C escape = sed ? C('\\') : C('$');
-    for (std::size_t i = 0; i + 1 < format.size(); ++i) {
-        if (format[i] == escape && static_cast<std::make_unsigned_t<C>>(format[i + 1]) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-// The format written out for the match [begin, end) of a subject ending at last, whose prefix begins at
-// prefix_first, as the facility's match_results::format writes it for a pattern without groups: group 0 is the
-// match, every other group is unmatched.
-template <class C>
-void append_formatted(std::basic_string<C>& text, std::size_t limit, std::basic_string_view<C> format, bool sed,
-                      const C* prefix_first, const C* begin, const C* end, const C* last)
-{
-    const auto put = [&](const C* from, const C* to) { append_capped(text, limit, from, to); };
-    const auto put_one = [&](C c) { append_capped(text, limit, &c, &c + 1); };
-    const C* f = format.data();
-    const C* const f_last = f + format.size();
-    if (sed) {
-        for (; f != f_last; ++f) {
-            if (*f == C('&')) {
-                put(begin, end);
-            }
-            else if (*f != C('\\')) {
-                put_one(*f);
-            }
-            else if (++f == f_last) {
-                put_one(C('\\'));
-                break;
-            }
-            else if (!format_digit(*f)) {
-                put_one(*f);
-            }
-            else if (*f == C('0')) {
-                put(begin, end);
-            }
-        }
-        return;
-    }
-    for (;;) {
-        const C* next = std::find(f, f_last, C('$'));
-        if (next == f_last)
-            break;
-        put(f, next);
-        if (++next == f_last) {
-            put_one(C('$'));
-        }
-        else if (*next == C('$')) {
-            ++next;
-            put_one(C('$'));
-        }
-        else if (*next == C('&')) {
-            ++next;
-            put(begin, end);
-        }
-        else if (*next == C('`')) {
-            ++next;
-            put(prefix_first, begin);
-        }
-        else if (*next == C('\'')) {
-            ++next;
-            put(end, last);
-        }
-        else if (format_digit(*next)) {
-            // One digit or two name a group; only group 0 is there.
-            int number = *next++ - C('0');
-            if (next != f_last && format_digit(*next))
-                number = number * 10 + (*next++ - C('0'));
-            if (number == 0)
-                put(begin, end);
-        }
-        else {
-            put_one(C('$'));
-        }
-        f = next;
-    }
-    put(f, f_last);
-}
-
-}  // namespace detail
 
 // Every match of the subject, in order, as for_every_match finds them: each search from where the last match ended,
 // one character further after an empty match, under match_prev_avail past the first. None when the automaton does
@@ -158,11 +63,14 @@ bool replaced_by_automaton(std::basic_string<C>& text, std::size_t limit, const 
     namespace rc = std::regex_constants;
     auto facility = facility_flags(flags);
     const bool sed = (facility & rc::format_sed) != 0;
-    if (!dfa.knows_ends() || !detail::plain_format(format, sed))
+    if (!dfa.knows_ends() || !plain_format(format, sed))
         return false;
     const bool copies = !(facility & rc::format_no_copy);
     const C* const first = subject.data();
     const C* const last = first + subject.size();
+    const auto put = [&](std::basic_string_view<C> part) {
+        append_capped(text, limit, part.data(), part.data() + part.size());
+    };
     StepBudget budget;
     const auto search = [&](const C* from, rc::match_flag_type under) {
         return dfa.first_match(from, last, under, budget);
@@ -176,7 +84,15 @@ bool replaced_by_automaton(std::basic_string<C>& text, std::size_t limit, const 
         const auto match = *found;
         if (copies)
             append_capped(text, limit, prefix_first, match.begin);
-        detail::append_formatted(text, limit, format, sed, prefix_first, match.begin, match.end, last);
+        // The match is group 0; a pattern without groups has no other.
+        write_formatted(
+            format, sed,
+            [&](std::size_t n) {
+                return n == 0 ? std::basic_string_view<C>(match.begin, static_cast<std::size_t>(match.end - match.begin))
+                              : std::basic_string_view<C>();
+            },
+            std::basic_string_view<C>(prefix_first, static_cast<std::size_t>(match.begin - prefix_first)),
+            std::basic_string_view<C>(match.end, static_cast<std::size_t>(last - match.end)), put);
         rest = match.end;
         if (facility & rc::format_first_only)
             break;

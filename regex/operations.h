@@ -15,6 +15,7 @@
 #include "regex/facility.h"
 #include "regex/facility_hooks.h"
 #include "regex/flags.h"
+#include "regex/match_format.h"
 #include "regex/step_budget.h"
 
 namespace regex {
@@ -110,11 +111,24 @@ void append_capped(std::basic_string<C>& text, std::size_t limit, const C* first
     text.append(first, std::min(room, static_cast<std::size_t>(last - first)));
 }
 
+// The text a part of a match covers (a group, its prefix or its suffix): empty when it did not take part.
+template <class Sub>
+auto text_of_part(const Sub& part)
+{
+    using C = typename Sub::value_type;
+    if (!part.matched)
+        return std::basic_string_view<C>();
+    const C* const first = address(part.first);
+    return std::basic_string_view<C>(first, static_cast<std::size_t>(address(part.second) - first));
+}
+
 // The subject with its matches replaced by the expanded format, appended to
 // text (which keeps its buffer from call to call), up to one character past
 // limit: the facility's own replace (regex_replace, over its iterator of
 // matches), except that the text between matches is copied at once rather
-// than a character at a time. The format is counted, so that a NUL in it is a
+// than a character at a time, and that the format is written out by its
+// rules (write_formatted) rather than by the facility's, unless a locale
+// could read it otherwise. The format is counted, so that a NUL in it is a
 // character as in the other texts.
 template <class Walk, class C>
 void replace_into(std::basic_string<C>& text, std::size_t limit, Walk& walk, text_view<C> subject,
@@ -123,12 +137,22 @@ void replace_into(std::basic_string<C>& text, std::size_t limit, Walk& walk, tex
     using Matches = std::regex_iterator<typename Walk::template iterator<C>, C, traits<C>>;
     const auto facility = facility_flags(flags);
     const bool copies = !(facility & std::regex_constants::format_no_copy);
+    const bool sed = (facility & std::regex_constants::format_sed) != 0;
+    const bool plain = plain_format(format, sed);
+    const auto put = [&](std::basic_string_view<C> part) {
+        append_capped(text, limit, part.data(), part.data() + part.size());
+    };
     const C* const last = subject.data() + subject.size();
     const C* rest = subject.data();
     for (Matches m(walk.at(subject.data()), walk.at(last), pattern, facility), end; m != end; ++m) {
         if (copies)
             append_capped(text, limit, address(m->prefix().first), address(m->prefix().second));
-        m->format(capped_inserter<C>(text, limit), format.data(), format.data() + format.size(), facility);
+        if (plain)
+            write_formatted(
+                format, sed, [&](std::size_t n) { return text_of_part((*m)[n]); }, text_of_part(m->prefix()),
+                text_of_part(m->suffix()), put);
+        else
+            m->format(capped_inserter<C>(text, limit), format.data(), format.data() + format.size(), facility);
         rest = address(m->suffix().first);
         if (facility & std::regex_constants::format_first_only)
             break;

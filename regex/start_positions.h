@@ -133,24 +133,34 @@ struct StartPositions {
     template <class Automaton>
     const C* next(const C* from, const C* last, const Automaton& automaton) const
     {
-        // Where the library finds the single first character (Scan::unit) and a character at a distance is known,
-        // a first character common in the text but seldom followed as a match's stops the library's find at each
-        // one: after a few such stops the search looks for the pair instead, where a vector holds 8 units or more
-        // (it holds only 4 of 32 bits, which the pair test passes over more slowly than the library's stops).
-        const bool may_pair = sizeof(C) <= 2 && scan == Scan::unit && distance != 0;
-        int false_stops = 0;
-        for (const C* p = from;; ++p) {
-            p = may_pair && false_stops >= false_stops_before_pairs
-                    ? find_pair(p, static_cast<std::size_t>(last - p), single_unit, distance, distance_unit)
-                    : next_first(p, last, automaton);
-            if (!p || followed(p, last))
-                return p;
-            ++false_stops;
-        }
+        const C* p = next_first(from, last, automaton);
+        if (!p || followed(p, last))
+            return p;
+        return next_after_false_stop(p + 1, last, automaton);
     }
 
 private:
     static constexpr int false_stops_before_pairs = 4;
+
+    // next() past a first character that what follows it showed to begin no match. Where the library finds the
+    // single first character (Scan::unit) and a character at a distance is known, a first character common in the
+    // text but seldom followed as a match's stops the library's find at each one: after a few such stops the search
+    // looks for the pair instead, where a vector holds 8 units or more (it holds only 4 of 32 bits, which the pair
+    // test passes over more slowly than the library's stops).
+    template <class Automaton>
+    [[gnu::noinline]] const C* next_after_false_stop(const C* from, const C* last, const Automaton& automaton) const
+    {
+        const bool may_pair = sizeof(C) <= 2 && scan == Scan::unit && distance != 0;
+        for (int false_stops = 1;; ++false_stops) {
+            const C* p = may_pair && false_stops >= false_stops_before_pairs
+                             ? find_pair(from, static_cast<std::size_t>(last - from), single_unit, distance,
+                                         distance_unit)
+                             : next_first(from, last, automaton);
+            if (!p || followed(p, last))
+                return p;
+            from = p + 1;
+        }
+    }
 
     // The first position in [from, last] whose own character, or the line terminator before it, may begin a match.
     template <class Automaton>

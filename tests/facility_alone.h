@@ -12,7 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <regex>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "regex/facility_hooks.h"
@@ -102,9 +105,22 @@ void append_offsets(std::vector<long>& out, const Results& found, const C* data)
     out.push_back(-2);
 }
 
-// What a walk gives for the subject: the first match, every match and the replaced text.
-template <class Walk, class C>
-std::vector<long> transcript(Walk& walk, std::basic_string_view<C> subject,
+// The facility's own replace over a walk: regex_replace, whose format's rules are the facility's.
+template <class AnyWalk, class C>
+std::basic_string<C> facility_replaced(AnyWalk& walk, std::basic_string_view<C> subject,
+                                       const regex::BasicRegex<C>& pattern, std::basic_string_view<C> format,
+                                       std::int32_t flags)
+{
+    std::basic_string<C> text;
+    std::regex_replace(std::back_inserter(text), walk.at(subject.data()), walk.at(subject.data() + subject.size()),
+                       pattern, std::basic_string<C>(format), regex::facility_flags(flags));
+    return text;
+}
+
+// What a walk gives for the subject: the first match, every match and the replaced text, which the facility alone
+// writes by regex_replace and the add-in's walks by its own replace.
+template <class AnyWalk, class C>
+std::vector<long> transcript(AnyWalk& walk, std::basic_string_view<C> subject,
                              const regex::BasicRegex<C>& pattern, std::basic_string_view<C> format,
                              std::int32_t flags)
 {
@@ -112,7 +128,13 @@ std::vector<long> transcript(Walk& walk, std::basic_string_view<C> subject,
     append_offsets(out, regex::first_match(walk, subject, pattern, flags), subject.data());
     regex::for_every_match(walk, subject, pattern, flags,
                            [&](const auto& found) { append_offsets(out, found, subject.data()); });
-    for (C c : regex::replaced(walk, subject, pattern, format, flags))
+    const std::basic_string<C> replaced = [&] {
+        if constexpr (std::is_same_v<AnyWalk, Walk>)
+            return facility_replaced(walk, subject, pattern, format, flags);
+        else
+            return regex::replaced(walk, subject, pattern, format, flags);
+    }();
+    for (C c : replaced)
         out.push_back(static_cast<long>(regex::unit_code(c)));
     return out;
 }

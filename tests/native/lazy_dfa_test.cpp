@@ -22,6 +22,7 @@
 #include "regex/operations.h"
 #include "regex/pattern_numbers.h"
 #include "bench/workload_table.h"
+#include "tests/facility_alone.h"
 
 namespace {
 
@@ -124,8 +125,8 @@ std::optional<std::basic_string<C>> facility_replaced(const std::basic_string<C>
 {
     try {
         regex::Bounded walk(200'000, regex::StepBudget::default_depth);
-        return regex::replaced(walk, std::basic_string_view<C>(subject), pattern, std::basic_string_view<C>(format),
-                               flags);
+        return facility_alone::facility_replaced(walk, std::basic_string_view<C>(subject), pattern,
+                                                 std::basic_string_view<C>(format), flags);
     }
     catch (const regex::budget_exhausted&) {
         return std::nullopt;
