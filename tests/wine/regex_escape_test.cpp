@@ -94,10 +94,14 @@ TEST_F(EscInRegex, ThreadedSingleCellsOnLargeStacksStopAtThePress)
     EXPECT_GT(run.not_calculated, 0) << "the recalculation stopped too";
 }
 
+// The call polls first a poll period (20 ms) after its first check, so the cell must run longer than that before its
+// budget runs out: the paths to a group that never matched spend the most time a step of the patterns known (some
+// 40 ms for the budget in the 64-bit build, 70 in the 32-bit one, where (a+)+b\1 took 28 and 45 and now and then
+// gave up before the poll).
 TEST_F(EscInRegex, ALongCellOnTheCallingThreadStopsAtThePress)
 {
     xlhost::press_escape_at_poll(1);
-    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"" + std::string(30, 'a') + "!b\", \"(a+)+b\\1\")"),
+    EXPECT_EQ(xlhost::evaluate12("REGEX.SEARCH(\"" + std::string(30, 'a') + "!b\", \"(a){0}(?:|){40}\\1\")"),
               OPER12(lumo::xlerr{xlerrNA}));
     expect_stopped("Esc stopped this call: 1 of 1 cells were not calculated.");
 }
