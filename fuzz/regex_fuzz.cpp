@@ -231,7 +231,8 @@ void through_automaton(const Input& in, const regex::CompiledPattern<C>& compile
         return;
     std::basic_string<C> by_facility;
     if (under_small_budget(in, [&](regex::Bounded& w) {
-            by_facility = regex::replaced(w, subject, compiled, std::basic_string_view<C>(format), in.flags);
+            by_facility = facility_alone::facility_replaced(w, std::basic_string_view<C>(subject), compiled,
+                                                            std::basic_string_view<C>(format), in.flags);
         }) &&
         by_facility != by_automaton)
         __builtin_trap();

@@ -68,9 +68,6 @@ bool replaced_by_automaton(std::basic_string<C>& text, std::size_t limit, const 
     const bool copies = !(facility & rc::format_no_copy);
     const C* const first = subject.data();
     const C* const last = first + subject.size();
-    const auto put = [&](std::basic_string_view<C> part) {
-        append_capped(text, limit, part.data(), part.data() + part.size());
-    };
     StepBudget budget;
     const auto search = [&](const C* from, rc::match_flag_type under) {
         return dfa.first_match(from, last, under, budget);
@@ -92,7 +89,8 @@ bool replaced_by_automaton(std::basic_string<C>& text, std::size_t limit, const 
                               : std::basic_string_view<C>();
             },
             std::basic_string_view<C>(prefix_first, static_cast<std::size_t>(match.begin - prefix_first)),
-            std::basic_string_view<C>(match.end, static_cast<std::size_t>(last - match.end)), put);
+            std::basic_string_view<C>(match.end, static_cast<std::size_t>(last - match.end)),
+            capped_appender(text, limit));
         rest = match.end;
         if (facility & rc::format_first_only)
             break;

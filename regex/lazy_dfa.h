@@ -38,7 +38,7 @@ namespace regex {
 
 // What a walk asks: whether the whole subject matches, whether some part of it does, how far the facility's paths
 // through it go (LazyDfa::longest_path), or where the match that its matcher finds from a position ends
-// (LazyDfa::match_end).
+// (LazyDfa::first_match).
 enum class Question { whole, any, paths, end };
 
 // Whether a pattern has neither back-references nor lookaheads, so that an automaton answers for it.
@@ -77,7 +77,7 @@ public:
     std::optional<const C*> reach(const C* first, const C* start, const C* last,
                                   std::regex_constants::match_flag_type flags, StepBudget& budget) const;
 
-    // Whether match_end can tell where the facility's matches end: whether its matcher tries the paths through its
+    // Whether first_match can tell where the facility's matches end: whether its matcher tries the paths through its
     // automaton in the order in which the walk orders them, which holds unless a repetition's body can match
     // without reading a character (the facility enters such a body again at the same position).
     bool knows_ends() const { return knows_ends_; }

@@ -111,15 +111,24 @@ void append_capped(std::basic_string<C>& text, std::size_t limit, const C* first
     text.append(first, std::min(room, static_cast<std::size_t>(last - first)));
 }
 
-// The text a part of a match covers (a group, its prefix or its suffix): empty when it did not take part.
+// The text of a match, a group, a prefix or a suffix, seen without spending steps: empty when it did not take part.
 template <class Sub>
-auto text_of_part(const Sub& part)
+auto text_of(const Sub& part)
 {
     using C = typename Sub::value_type;
     if (!part.matched)
         return std::basic_string_view<C>();
     const C* const first = address(part.first);
     return std::basic_string_view<C>(first, static_cast<std::size_t>(address(part.second) - first));
+}
+
+// A put for write_formatted: appends each piece to text, up to one character past limit.
+template <class C>
+auto capped_appender(std::basic_string<C>& text, std::size_t limit)
+{
+    return [&text, limit](std::basic_string_view<C> part) {
+        append_capped(text, limit, part.data(), part.data() + part.size());
+    };
 }
 
 // The subject with its matches replaced by the expanded format, appended to
@@ -139,9 +148,6 @@ void replace_into(std::basic_string<C>& text, std::size_t limit, Walk& walk, tex
     const bool copies = !(facility & std::regex_constants::format_no_copy);
     const bool sed = (facility & std::regex_constants::format_sed) != 0;
     const bool plain = plain_format(format, sed);
-    const auto put = [&](std::basic_string_view<C> part) {
-        append_capped(text, limit, part.data(), part.data() + part.size());
-    };
     const C* const last = subject.data() + subject.size();
     const C* rest = subject.data();
     for (Matches m(walk.at(subject.data()), walk.at(last), pattern, facility), end; m != end; ++m) {
@@ -149,8 +155,8 @@ void replace_into(std::basic_string<C>& text, std::size_t limit, Walk& walk, tex
             append_capped(text, limit, address(m->prefix().first), address(m->prefix().second));
         if (plain)
             write_formatted(
-                format, sed, [&](std::size_t n) { return text_of_part((*m)[n]); }, text_of_part(m->prefix()),
-                text_of_part(m->suffix()), put);
+                format, sed, [&](std::size_t n) { return text_of((*m)[n]); }, text_of(m->prefix()),
+                text_of(m->suffix()), capped_appender(text, limit));
         else
             m->format(capped_inserter<C>(text, limit), format.data(), format.data() + format.size(), facility);
         rest = address(m->suffix().first);
@@ -168,14 +174,6 @@ std::basic_string<C> replaced(Walk& walk, text_view<C> subject, const BasicRegex
     std::basic_string<C> text;
     replace_into(text, text.max_size(), walk, subject, pattern, format, flags);
     return text;
-}
-
-// The text of a match or group, seen without spending steps.
-template <class C>
-std::basic_string_view<C> text_of(const std::sub_match<basic_counting_iterator<C>>& m)
-{
-    return m.matched ? std::basic_string_view<C>(m.first.base(), m.second.base() - m.first.base())
-                     : std::basic_string_view<C>();
 }
 
 // The same, copied.
