@@ -1,6 +1,8 @@
 #include "regex/traits.h"
 
 #include <algorithm>
+#include <bitset>
+#include <locale>
 #include <array>
 #include <iterator>
 #include <vector>
@@ -161,6 +163,38 @@ bool narrow_in_range_without_case(char first, char last, char c)
     const auto& sharing = narrow_bytes_by_canonical()[code(narrow_canonicals()[code(c)])];
     return std::any_of(sharing.begin(), sharing.end(),
                        [&](char b) { return code(first) <= code(b) && code(b) <= code(last); });
+}
+
+namespace {
+
+struct WordBytes {
+    std::locale locale;
+    std::regex_traits<char>::char_class_type word_class;
+    std::bitset<256> bytes;
+};
+
+const WordBytes& first_locale_word_bytes()
+{
+    static const WordBytes kept = [] {
+        WordBytes found{std::locale(), {}, {}};
+        std::regex_traits<char> standard;
+        standard.imbue(found.locale);
+        static constexpr char name[] = "w";
+        found.word_class = standard.lookup_classname(name, name + 1);
+        for (int c = 0; c < 256; ++c)
+            found.bytes[static_cast<std::size_t>(c)] = standard.isctype(static_cast<char>(c), found.word_class);
+        return found;
+    }();
+    return kept;
+}
+
+}  // namespace
+
+void traits<char>::keep_word_bytes()
+{
+    const WordBytes& kept = first_locale_word_bytes();
+    word_bytes_ = getloc() == kept.locale ? &kept.bytes : nullptr;
+    word_class_ = kept.word_class;
 }
 
 char traits<char>::translate_nocase(char c) const

@@ -18,7 +18,9 @@
 // to the traits and the functions below.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,15 +59,48 @@ bool narrow_in_range_without_case(char first, char last, char c);
 template <>
 class traits<char> : public std::regex_traits<char> {
 public:
+    traits() { keep_word_bytes(); }
+
     // A byte is its Latin-1 character: "é" and "É" are one another's case,
     // "ÿ", whose upper case is past Latin-1, has none here.
     char translate_nocase(char c) const;
+
+    // The matcher asks for the class named "w" at every word boundary it tests, and the standard traits narrow the
+    // name and search their names for it each time, and look their locale's facet up for every character they
+    // classify. The word class's bytes are kept instead, as the standard traits classify them, for the locale the
+    // process has when it first compiles a pattern (the add-in never changes it); traits imbued with another
+    // locale ask the standard traits.
+    template <class It>
+    char_class_type lookup_classname(It first, It last, bool icase = false) const
+    {
+        if (word_bytes_ && !icase && first != last && *first == 'w' && std::next(first) == last)
+            return word_class_;
+        return std::regex_traits<char>::lookup_classname(first, last, icase);
+    }
+    bool isctype(char c, char_class_type classes) const
+    {
+        if (word_bytes_ && classes == word_class_)
+            return (*word_bytes_)[code(c)];
+        return std::regex_traits<char>::isctype(c, classes);
+    }
+    locale_type imbue(locale_type locale)
+    {
+        locale_type old = std::regex_traits<char>::imbue(locale);
+        keep_word_bytes();
+        return old;
+    }
 
     // Where a match may start, found when the pattern that keeps these traits compiles (regex/pattern_analysis.h).
     StartPositions<char> starts;
     // The pattern cache's compiled pattern that keeps these traits, whose automaton (regex/compiled_pattern.h)
     // the search asks before it tries a position; none for a pattern compiled elsewhere.
     mutable const CompiledPattern<char>* compiled = nullptr;
+
+private:
+    void keep_word_bytes();
+
+    char_class_type word_class_{};
+    const std::bitset<256>* word_bytes_ = nullptr;
 };
 
 template <>

@@ -5,6 +5,7 @@
 // both must agree.
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +226,31 @@ TEST(CountingIterator, ChangesNoResult)
         EXPECT_EQ(shown_search<regex::Bounded>(c.subject, c.pattern, c.flags),
                   shown_search<regex::Unbounded>(c.subject, c.pattern, c.flags))
             << c.subject << " ~ " << c.pattern;
+    }
+}
+
+// The narrow traits keep the bytes of the word class for the process's locale: every byte, by name and by the
+// class's value, as the standard traits have it, there and in a locale whose ctype makes 0xE9 a letter, for which
+// they ask the standard traits.
+TEST(NarrowTraits, ClassifyTheWordClassAsTheStandardTraits)
+{
+    std::vector<std::ctype_base::mask> table(std::ctype<char>::classic_table(),
+                                             std::ctype<char>::classic_table() + std::ctype<char>::table_size);
+    table[0xE9] |= std::ctype_base::alpha | std::ctype_base::lower | std::ctype_base::print | std::ctype_base::graph;
+    const std::locale letters(std::locale(), new std::ctype<char>(table.data()));
+    for (const auto& [locale, e_acute_is_word] : {std::pair(std::locale(), false), std::pair(letters, true)}) {
+        regex::traits<char> ours;
+        std::regex_traits<char> standard;
+        ours.imbue(locale);
+        standard.imbue(locale);
+        static constexpr char w[] = "w";
+        const auto word = ours.lookup_classname(w, w + 1);
+        EXPECT_TRUE(word == standard.lookup_classname(w, w + 1));
+        for (int c = 0; c < 256; ++c) {
+            const char byte = static_cast<char>(c);
+            EXPECT_EQ(ours.isctype(byte, word), standard.isctype(byte, word)) << c << " in " << locale.name();
+        }
+        EXPECT_EQ(ours.isctype('\xe9', word), e_acute_is_word);
     }
 }
 
