@@ -39,11 +39,8 @@ constexpr Translation translations[] = {
 
 }  // namespace
 
-rc::match_flag_type facility_flags(std::int32_t flags)
+rc::match_flag_type translated_flags(std::int32_t flags)
 {
-    // Most calls leave the flags out, which need no translation.
-    if (flags == 0)
-        return rc::match_default;
     if (flags & REGEX_MATCH_PREV_AVAIL)
         flags &= ~(REGEX_MATCH_NOT_BOL | REGEX_MATCH_NOT_BOW);
     rc::match_flag_type result = rc::match_default;

@@ -17,7 +17,13 @@ namespace regex {
 // syntax bits and other bits are ignored. REGEX_MATCH_PREV_AVAIL never reaches
 // the facility (there is nothing before a subject to look at): it means that
 // REGEX_MATCH_NOT_BOL and REGEX_MATCH_NOT_BOW are ignored.
-std::regex_constants::match_flag_type facility_flags(std::int32_t flags);
+std::regex_constants::match_flag_type translated_flags(std::int32_t flags);
+
+inline std::regex_constants::match_flag_type facility_flags(std::int32_t flags)
+{
+    // Most calls leave the flags out, which need no translation.
+    return flags == 0 ? std::regex_constants::match_default : translated_flags(flags);
+}
 
 // The facility's syntax options for the bits of Flags that change how a
 // pattern is compiled: ECMAScript, with the table's options of the bits set

@@ -70,7 +70,7 @@ auto bounded(Stack stack, std::size_t length, Step step)
 
 // The pattern compiled under the syntax bits of flags, for the length of the call.
 template <class C>
-typename PatternCache<C>::Borrowed compiled(text_view<C> pattern, std::int32_t flags)
+[[gnu::always_inline]] inline typename PatternCache<C>::Borrowed compiled(text_view<C> pattern, std::int32_t flags)
 {
     return pattern_cache<C>(flags).borrowed(pattern);
 }
@@ -78,8 +78,8 @@ typename PatternCache<C>::Borrowed compiled(text_view<C> pattern, std::int32_t f
 // The facility's answer to a yes-or-no question, when the pattern's lazy automaton can give it: a walk that needs
 // no recursion, so that it stays on the caller's stack whatever the subject's length.
 template <class C>
-std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question question, text_view<C> subject,
-                                 std::int32_t flags)
+[[gnu::always_inline]] inline std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question question,
+                                                               text_view<C> subject, std::int32_t flags)
 {
     const LazyDfa<C>* dfa = regex.dfa();
     if (!dfa)

@@ -190,11 +190,18 @@ LazyDfa<C>::~LazyDfa()
     delete tables_.load(std::memory_order_relaxed);
 }
 
+// Inline in every question: every call but a pattern's first finds the tables made.
 template <class C>
-auto LazyDfa<C>::tables() const -> Tables&
+[[gnu::always_inline]] inline auto LazyDfa<C>::tables() const -> Tables&
 {
     if (Tables* made = tables_.load(std::memory_order_acquire))
         return *made;
+    return made_tables();
+}
+
+template <class C>
+[[gnu::noinline]] auto LazyDfa<C>::made_tables() const -> Tables&
+{
     auto fresh = std::make_unique<Tables>();
     Tables* expected = nullptr;
     if (tables_.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel))
@@ -278,7 +285,8 @@ constexpr std::size_t end_bits = search_bit | paths_bit;
 }  // namespace
 
 template <class C>
-typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Tables& t, Question question, rc::match_flag_type flags) const
+[[gnu::always_inline]] inline typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Tables& t, Question question,
+                                                                                rc::match_flag_type flags) const
 {
     static_assert((of_search | end_bits) < std::tuple_size_v<decltype(t.variants)>);
     const std::size_t index = question == Question::whole ? flags & told_apart
@@ -291,7 +299,7 @@ typename LazyDfa<C>::Variant& LazyDfa<C>::variant(Tables& t, Question question, 
 }
 
 template <class C>
-typename LazyDfa<C>::Variant& LazyDfa<C>::added_variant(Tables& t, std::size_t index, Question question,
+[[gnu::noinline]] typename LazyDfa<C>::Variant& LazyDfa<C>::added_variant(Tables& t, std::size_t index, Question question,
                                                         rc::match_flag_type flags) const
 {
     std::lock_guard lock(t.mutex);

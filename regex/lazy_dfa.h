@@ -160,6 +160,7 @@ private:
     // regular, holds none.
     mutable std::atomic<Tables*> tables_{nullptr};
     Tables& tables() const;
+    Tables& made_tables() const;
 };
 
 // The questions of one search, which asks at one start position after another whether the facility's matcher finds

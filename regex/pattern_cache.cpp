@@ -39,13 +39,6 @@ const bool narrow_table_filled = fill_narrow_table();
 }  // namespace
 
 template <class C>
-void PatternCache<C>::mark_used()
-{
-    if (!used_.load(std::memory_order_relaxed))
-        used_.store(true, std::memory_order_relaxed);
-}
-
-template <class C>
 typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_view<C> pattern)
 {
     mark_used();
@@ -54,21 +47,24 @@ typename PatternCache<C>::Compiled PatternCache<C>::compiled(std::basic_string_v
 }
 
 template <class C>
-auto PatternCache<C>::borrowed(std::basic_string_view<C> pattern) -> Borrowed
+auto PatternCache<C>::held_elsewhere(std::basic_string_view<C> pattern) -> Borrowed
 {
-    mark_used();
     bool kept = false;
-    if (front_.taken.exchange(true, std::memory_order_acquire))
-        return Borrowed(looked_up(pattern, kept));
-    Borrowed held(front_);
-    if (!front_.compiled || std::basic_string_view<C>(front_.text) != pattern) {
-        Compiled found = looked_up(pattern, kept);
-        if (!kept)
-            return Borrowed(std::move(found));
-        // The text first: should it fail, the front still holds the pattern of its text.
-        front_.text.assign(pattern);
-        front_.compiled = std::move(found);
-    }
+    return Borrowed(looked_up(pattern, kept));
+}
+
+// Called holding the front, which the borrowed pattern gives back.
+template <class C>
+auto PatternCache<C>::borrowed_into_front(std::basic_string_view<C> pattern) -> Borrowed
+{
+    Borrowed held(front_, nullptr);
+    bool kept = false;
+    Compiled found = looked_up(pattern, kept);
+    if (!kept)
+        return Borrowed(std::move(found));
+    // The text first: should it fail, the front still holds the pattern of its text.
+    front_.text.assign(pattern);
+    front_.compiled = std::move(found);
     held.pattern_ = front_.compiled.get();
     return held;
 }

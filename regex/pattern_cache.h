@@ -64,8 +64,17 @@ public:
     // regex_error every time and is never kept.
     Compiled compiled(std::basic_string_view<C> pattern);
     // The compiled pattern for as long as what answers lives, which is no
-    // longer than the calling thread's call; fails as compiled does.
-    Borrowed borrowed(std::basic_string_view<C> pattern);
+    // longer than the calling thread's call; fails as compiled does. Down a
+    // column the front holds it: that case is inline, the rest is not.
+    Borrowed borrowed(std::basic_string_view<C> pattern)
+    {
+        mark_used();
+        if (front_.taken.exchange(true, std::memory_order_acquire))
+            return held_elsewhere(pattern);
+        if (front_.compiled && std::basic_string_view<C>(front_.text) == pattern)
+            return Borrowed(front_, front_.compiled.get());
+        return borrowed_into_front(pattern);
+    }
 
     std::size_t size() const;
     // The bytes the patterns kept hold, as estimated.
@@ -104,7 +113,14 @@ private:
         Compiled compiled;
     };
 
-    void mark_used();
+    void mark_used()
+    {
+        if (!used_.load(std::memory_order_relaxed))
+            used_.store(true, std::memory_order_relaxed);
+    }
+    // borrowed's cases past the front's hit: another call holds the front, or the front holds another pattern.
+    Borrowed held_elsewhere(std::basic_string_view<C> pattern);
+    Borrowed borrowed_into_front(std::basic_string_view<C> pattern);
     // The pattern from the cache, compiled when missing; kept tells whether
     // the cache holds it.
     Compiled looked_up(std::basic_string_view<C> pattern, bool& kept);
@@ -155,7 +171,7 @@ public:
 
 private:
     friend class PatternCache;
-    explicit Borrowed(Front& front) : front_(&front) {}
+    Borrowed(Front& front, const CompiledPattern<C>* pattern) : pattern_(pattern), front_(&front) {}
     explicit Borrowed(Compiled owned) : pattern_(owned.get()), owned_(std::move(owned)) {}
 
     const CompiledPattern<C>* pattern_ = nullptr;
