@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 
 namespace lumo {
@@ -114,10 +113,11 @@ std::int32_t integer_argument(const X& value)
     }
     if (!number)
         answer(xlerrValue);
-    double whole = std::trunc(*number);
-    if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
+    // Exactly the numbers whose whole part a 32-bit integer holds, which the conversion truncates to: std::trunc
+    // first would cost every call some thirty instructions without SSE4.1.
+    if (!(*number > -2147483649.0 && *number < 2147483648.0))
         answer(xlerrValue);
-    return static_cast<std::int32_t>(whole);
+    return static_cast<std::int32_t>(*number);
 }
 
 template TextArgument<XLOPER> text_argument(const XLOPER&);

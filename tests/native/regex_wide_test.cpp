@@ -108,6 +108,9 @@ TEST_F(WideTwins, FlagsAreWholeNumbersAndMissingFlagsAreNone)
         {OPER12(true), "FALSE"}, {OPER12(false), "TRUE"}, {OPER12(u" 1 "), "FALSE"},
         {OPER12(u"x"), "#VALUE!"}, {OPER12(u""), "#VALUE!"}, {OPER12(4294967297.0), "#VALUE!"},
         {OPER12(u"0x1"), "#VALUE!"}, {error(xlerrDiv0), "#DIV/0!"},
+        // Truncated toward zero, to a value a 32-bit integer holds.
+        {OPER12(-0.5), "TRUE"}, {OPER12(-2147483648.9), "TRUE"}, {OPER12(-2147483649.0), "#VALUE!"},
+        {OPER12(2147483648.0), "#VALUE!"}, {OPER12(-2147483647.0), "FALSE"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(match(OPER12(u"abc"), OPER12(u"^abc"), c.flags), c.matched) << shown(c.flags);
