@@ -173,16 +173,17 @@ struct WordBytes {
     std::bitset<256> bytes;
 };
 
+// Never destroyed, as an idle worker may be compiling or sweeping patterns while the process ends.
 const WordBytes& first_locale_word_bytes()
 {
-    static const WordBytes kept = [] {
-        WordBytes found{std::locale(), {}, {}};
+    static const WordBytes& kept = *[] {
+        auto* found = new WordBytes{std::locale(), {}, {}};
         std::regex_traits<char> standard;
-        standard.imbue(found.locale);
+        standard.imbue(found->locale);
         static constexpr char name[] = "w";
-        found.word_class = standard.lookup_classname(name, name + 1);
+        found->word_class = standard.lookup_classname(name, name + 1);
         for (int c = 0; c < 256; ++c)
-            found.bytes[static_cast<std::size_t>(c)] = standard.isctype(static_cast<char>(c), found.word_class);
+            found->bytes[static_cast<std::size_t>(c)] = standard.isctype(static_cast<char>(c), found->word_class);
         return found;
     }();
     return kept;
