@@ -198,6 +198,17 @@ void traits<char>::keep_word_bytes()
     word_class_ = kept.word_class;
 }
 
+traits<char>::char_class_type traits<char>::standard_classname(const char* first, const char* last,
+                                                                bool icase) const
+{
+    return std::regex_traits<char>::lookup_classname(first, last, icase);
+}
+
+bool traits<char>::standard_isctype(char c, char_class_type classes) const
+{
+    return std::regex_traits<char>::isctype(c, classes);
+}
+
 char traits<char>::translate_nocase(char c) const
 {
     return narrow_canonicals()[code(c)];

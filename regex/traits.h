@@ -20,7 +20,6 @@
 
 #include <bitset>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,19 +68,19 @@ public:
     // name and search their names for it each time, and look their locale's facet up for every character they
     // classify. The word class's bytes are kept instead, as the standard traits classify them, for the locale the
     // process has when it first compiles a pattern (the add-in never changes it); traits imbued with another
-    // locale ask the standard traits.
-    template <class It>
-    char_class_type lookup_classname(It first, It last, bool icase = false) const
+    // locale ask the standard traits. Only the kept class is inline: the standard traits' work inline in the
+    // matcher's dispatch would grow its frame, which recurs once for every state it passes.
+    char_class_type lookup_classname(const char* first, const char* last, bool icase = false) const
     {
-        if (word_bytes_ && !icase && first != last && *first == 'w' && std::next(first) == last)
+        if (word_bytes_ && !icase && last - first == 1 && *first == 'w')
             return word_class_;
-        return std::regex_traits<char>::lookup_classname(first, last, icase);
+        return standard_classname(first, last, icase);
     }
     bool isctype(char c, char_class_type classes) const
     {
         if (word_bytes_ && classes == word_class_)
             return (*word_bytes_)[code(c)];
-        return std::regex_traits<char>::isctype(c, classes);
+        return standard_isctype(c, classes);
     }
     locale_type imbue(locale_type locale)
     {
@@ -98,6 +97,8 @@ public:
 
 private:
     void keep_word_bytes();
+    char_class_type standard_classname(const char* first, const char* last, bool icase) const;
+    bool standard_isctype(char c, char_class_type classes) const;
 
     char_class_type word_class_{};
     const std::bitset<256>* word_bytes_ = nullptr;
