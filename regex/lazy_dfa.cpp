@@ -299,8 +299,9 @@ template <class C>
 }
 
 template <class C>
-[[gnu::noinline]] typename LazyDfa<C>::Variant& LazyDfa<C>::added_variant(Tables& t, std::size_t index, Question question,
-                                                        rc::match_flag_type flags) const
+[[gnu::noinline]] typename LazyDfa<C>::Variant& LazyDfa<C>::added_variant(Tables& t, std::size_t index,
+                                                                          Question question,
+                                                                          rc::match_flag_type flags) const
 {
     std::lock_guard lock(t.mutex);
     if (Variant* found = t.variants[index].load(std::memory_order_relaxed))

@@ -1,10 +1,10 @@
 #include "regex/traits.h"
 
 #include <algorithm>
-#include <bitset>
-#include <locale>
 #include <array>
+#include <bitset>
 #include <iterator>
+#include <locale>
 #include <vector>
 
 namespace regex {
