@@ -191,10 +191,10 @@ const WordBytes& first_locale_word_bytes()
 
 }  // namespace
 
-void traits<char>::keep_word_bytes()
+void traits<char>::keep_word_bytes(const locale_type& locale)
 {
     const WordBytes& kept = first_locale_word_bytes();
-    word_bytes_ = getloc() == kept.locale ? &kept.bytes : nullptr;
+    word_bytes_ = locale == kept.locale ? &kept.bytes : nullptr;
     word_class_ = kept.word_class;
 }
 

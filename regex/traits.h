@@ -58,8 +58,6 @@ bool narrow_in_range_without_case(char first, char last, char c);
 template <>
 class traits<char> : public std::regex_traits<char> {
 public:
-    traits() { keep_word_bytes(); }
-
     // A byte is its Latin-1 character: "é" and "É" are one another's case,
     // "ÿ", whose upper case is past Latin-1, has none here.
     char translate_nocase(char c) const;
@@ -68,8 +66,8 @@ public:
     // name and search their names for it each time, and look their locale's facet up for every character they
     // classify. The word class's bytes are kept instead, as the standard traits classify them, for the locale the
     // process has when it first compiles a pattern (the add-in never changes it); traits imbued with another
-    // locale ask the standard traits. Only the kept class is inline: the standard traits' work inline in the
-    // matcher's dispatch would grow its frame, which recurs once for every state it passes.
+    // locale, or never imbued, ask the standard traits. Only the kept class is inline: the standard traits' work
+    // inline in the matcher's dispatch would grow its frame, which recurs once for every state it passes.
     char_class_type lookup_classname(const char* first, const char* last, bool icase = false) const
     {
         if (word_bytes_ && !icase && last - first == 1 && *first == 'w')
@@ -84,9 +82,8 @@ public:
     }
     locale_type imbue(locale_type locale)
     {
-        locale_type old = std::regex_traits<char>::imbue(locale);
-        keep_word_bytes();
-        return old;
+        keep_word_bytes(locale);
+        return std::regex_traits<char>::imbue(locale);
     }
 
     // Where a match may start, found when the pattern that keeps these traits compiles (regex/pattern_analysis.h).
@@ -96,7 +93,7 @@ public:
     mutable const CompiledPattern<char>* compiled = nullptr;
 
 private:
-    void keep_word_bytes();
+    void keep_word_bytes(const locale_type& locale);
     char_class_type standard_classname(const char* first, const char* last, bool icase) const;
     bool standard_isctype(char c, char_class_type classes) const;
 
