@@ -2,16 +2,6 @@
 
 namespace lumo {
 
-Interruption::Interruption(bool (*break_pending)()) noexcept
-        : break_pending_(break_pending), caller_(&thread_slot()), saved_(std::exchange(caller_->call, this))
-{
-}
-
-Interruption::~Interruption()
-{
-    caller_->call = saved_;
-}
-
 Interruption* Interruption::current() noexcept
 {
     return thread_slot().call;

@@ -35,8 +35,12 @@ public:
     static constexpr std::chrono::milliseconds poll_period{20};
 
     // The interruption of the call on this thread, which becomes its current one until it ends.
-    explicit Interruption(bool (*break_pending)() = excel_break_pending) noexcept;
-    ~Interruption();
+    // Inline, as every call makes one.
+    explicit Interruption(bool (*break_pending)() = excel_break_pending) noexcept
+        : break_pending_(break_pending), caller_(&thread_slot()), saved_(std::exchange(caller_->call, this))
+    {
+    }
+    ~Interruption() { caller_->call = saved_; }
     Interruption(const Interruption&) = delete;
     Interruption& operator=(const Interruption&) = delete;
 
