@@ -27,7 +27,7 @@ bool past_ascii(C c)
 
 }  // namespace detail
 
-// Whether the facility reads the format as append_formatted does. It asks its locale whether the character after a
+// Whether the facility reads the format as write_formatted does. It asks its locale whether the character after a
 // '$', and the one after a digit there, is a digit (after a '\' under format_sed, the one character), which for one
 // past ASCII may differ by platform: such a format is left to it.
 template <class C>

@@ -122,6 +122,13 @@ auto text_of(const Sub& part)
     return std::basic_string_view<C>(first, static_cast<std::size_t>(address(part.second) - first));
 }
 
+// The text of a match or group, copied.
+template <class C>
+std::basic_string<C> text(const std::sub_match<basic_counting_iterator<C>>& m)
+{
+    return std::basic_string<C>(text_of(m));
+}
+
 // A put for write_formatted: appends each piece to text, up to one character past limit.
 template <class C>
 auto capped_appender(std::basic_string<C>& text, std::size_t limit)
@@ -174,13 +181,6 @@ std::basic_string<C> replaced(Walk& walk, text_view<C> subject, const BasicRegex
     std::basic_string<C> text;
     replace_into(text, text.max_size(), walk, subject, pattern, format, flags);
     return text;
-}
-
-// The same, copied.
-template <class C>
-std::basic_string<C> text(const std::sub_match<basic_counting_iterator<C>>& m)
-{
-    return std::basic_string<C>(text_of(m));
 }
 
 // The first match and its groups; empty when nothing matched. The results

@@ -14,17 +14,9 @@
 #include "regex/flags.h"
 #include "regex/operations.h"
 #include "tests/facility_alone.h"
+#include "tests/widened.h"
 
 namespace {
-
-template <class C>
-std::basic_string<C> widened(std::string_view text)
-{
-    std::basic_string<C> wide;
-    for (const char c : text)
-        wide += static_cast<C>(static_cast<unsigned char>(c));
-    return wide;
-}
 
 struct Case {
     const char* pattern;

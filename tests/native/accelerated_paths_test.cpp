@@ -28,17 +28,9 @@
 #include "regex/pattern_analysis.h"
 #include "tests/facility_alone.h"
 #include "tests/shown.h"
+#include "tests/widened.h"
 
 namespace {
-
-template <class C>
-std::basic_string<C> widened(const std::string& narrow)
-{
-    std::basic_string<C> text;
-    for (char c : narrow)
-        text += static_cast<C>(static_cast<unsigned char>(c));
-    return text;
-}
 
 struct Expected {
     const char* pattern;

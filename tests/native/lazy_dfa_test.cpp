@@ -23,6 +23,7 @@
 #include "regex/pattern_numbers.h"
 #include "bench/workload_table.h"
 #include "tests/facility_alone.h"
+#include "tests/widened.h"
 
 namespace {
 
@@ -62,15 +63,6 @@ std::optional<std::pair<std::ptrdiff_t, std::ptrdiff_t>> facility_place(const st
     catch (const regex::budget_exhausted&) {
         return std::nullopt;
     }
-}
-
-template <class C>
-std::basic_string<C> widened(const std::string& text)
-{
-    std::basic_string<C> out;
-    for (const char c : text)
-        out.push_back(static_cast<C>(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // What a comparison found: how many answers the automaton gave, and the first difference.
