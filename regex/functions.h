@@ -68,18 +68,20 @@ auto bounded(Stack stack, std::size_t length, Step step)
     return on_large_stack(step);
 }
 
-// The pattern compiled under the syntax bits of flags, for the length of the call.
-template <class C>
-[[gnu::always_inline]] inline typename PatternCache<C>::Borrowed compiled(text_view<C> pattern, std::int32_t flags)
+// The pattern compiled under the syntax bits of flags, for the length of the call: from a view, or from a text that
+// ends at its first null character.
+template <class C, class Pattern>
+[[gnu::always_inline]] inline typename PatternCache<C>::Borrowed compiled(Pattern pattern, std::int32_t flags)
 {
     return pattern_cache<C>(flags).borrowed(pattern);
 }
 
 // The facility's answer to a yes-or-no question, when the pattern's lazy automaton can give it: a walk that needs
-// no recursion, so that it stays on the caller's stack whatever the subject's length.
-template <class C>
+// no recursion, so that it stays on the caller's stack whatever the subject's length. The subject is a view, or a
+// text that ends at its first null character.
+template <class C, class Subject>
 [[gnu::always_inline]] inline std::optional<bool> known_answer(const CompiledPattern<C>& regex, Question question,
-                                                               text_view<C> subject, std::int32_t flags)
+                                                               Subject subject, std::int32_t flags)
 {
     const LazyDfa<C>* dfa = regex.dfa();
     if (!dfa)
@@ -120,13 +122,29 @@ std::size_t matched_length(const CompiledPattern<C>& regex, text_view<C> subject
     return dfa->longest_path(subject, facility_flags(flags), measured_characters, budget).value_or(subject.size());
 }
 
-template <class C>
-bool match(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
+// Whether the whole subject matches, for subject and pattern both views or both texts that end at their first null
+// character, as the narrow procedure has them: down a column the automaton answers reading those no further than
+// the front's comparison and its walk need, where a view would first be measured.
+template <class C, class Text>
+bool matched(Text subject, Text pattern, std::int32_t flags, Stack stack)
 {
     auto regex = compiled<C>(pattern, flags);
     if (const auto known = known_answer(*regex, Question::whole, subject, flags))
         return *known;
-    return bounded(stack, subject.size(), [&](Bounded& walk) { return matches(walk, subject, *regex, flags); });
+    const text_view<C> whole(subject);
+    return bounded(stack, whole.size(), [&](Bounded& walk) { return matches(walk, whole, *regex, flags); });
+}
+
+template <class C>
+bool match(text_view<C> subject, text_view<C> pattern, std::int32_t flags, Stack stack)
+{
+    return matched<C>(subject, pattern, flags, stack);
+}
+
+template <class C>
+bool match(const C* subject, const C* pattern, std::int32_t flags, Stack stack)
+{
+    return matched<C>(subject, pattern, flags, stack);
 }
 
 // The replaced text, up to one character past limit, in result: for a pattern without groups by the matches its

@@ -525,13 +525,33 @@ std::optional<bool> LazyDfa<C>::answer(Question question, std::basic_string_view
 {
     if (question == Question::any && static_cast<std::ptrdiff_t>(subject.size()) >= passing_pays)
         return Attempts(*this, subject.data(), subject.data() + subject.size(), flags, budget).any_match();
+    const C* const last = subject.data() + subject.size();
+    return walked(question, subject.data(), [last](const C* p) { return p == last; }, flags, budget);
+}
+
+template <class C>
+std::optional<bool> LazyDfa<C>::answer(Question question, const C* subject, rc::match_flag_type flags,
+                                       StepBudget& budget) const
+{
+    // A search of a long subject passes over text from where it knows the subject ends.
+    if (question == Question::any)
+        return answer(question, std::basic_string_view<C>(subject), flags, budget);
+    return walked(question, subject, [](const C* p) { return *p == C(); }, flags, budget);
+}
+
+template <class C>
+template <class Ended>
+[[gnu::always_inline]] inline std::optional<bool> LazyDfa<C>::walked(Question question, const C* p, Ended ended,
+                                                                     rc::match_flag_type flags,
+                                                                     StepBudget& budget) const
+{
     Tables& t = tables();
     Variant& v = variant(t, question, flags);
     std::int64_t work = 0;
     const Row* row = &v.start;
-    for (const C c : subject) {
+    for (; !ended(p); ++p) {
         budget.spend();
-        if (!(row = stepped(t, v, row, c, budget, work)))
+        if (!(row = stepped(t, v, row, *p, budget, work)))
             return std::nullopt;
         if (row == &v.matched || row == &v.unmatched)
             return row == &v.matched;

@@ -59,6 +59,9 @@ public:
     // a transition another, so that Esc stops a walk as it stops the facility.
     std::optional<bool> answer(Question question, std::basic_string_view<C> subject,
                                std::regex_constants::match_flag_type flags, StepBudget& budget) const;
+    // The same for a subject that ends at its first null character, read no further than the answer needs.
+    std::optional<bool> answer(Question question, const C* subject, std::regex_constants::match_flag_type flags,
+                               StepBudget& budget) const;
 
     class Attempts;
 
@@ -142,6 +145,10 @@ private:
     // The state a state leads to by a character, added when missing; none when the bounds refuse it.
     const Row* stepped(Tables& tables, Variant& variant, const Row* row, C c, StepBudget& budget,
                        std::int64_t& work) const;
+    // answer's walk from p, up to where ended(p) says the subject ends.
+    template <class Ended>
+    std::optional<bool> walked(Question question, const C* p, Ended ended, std::regex_constants::match_flag_type flags,
+                               StepBudget& budget) const;
     // Where a walk from p, within [first, last) searched under flags, begins.
     const Row* start_row(const Variant& variant, const C* first, const C* p,
                          std::regex_constants::match_flag_type flags) const;

@@ -64,6 +64,7 @@ auto PatternCache<C>::borrowed_into_front(std::basic_string_view<C> pattern) -> 
         return Borrowed(std::move(found));
     // The text first: should it fail, the front still holds the pattern of its text.
     front_.text.assign(pattern);
+    front_.terminated = front_.text.find(C()) == std::basic_string<C>::npos;
     front_.compiled = std::move(found);
     held.pattern_ = front_.compiled.get();
     return held;

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -66,15 +69,11 @@ public:
     // The compiled pattern for as long as what answers lives, which is no
     // longer than the calling thread's call; fails as compiled does. Down a
     // column the front holds it: that case is inline, the rest is not.
-    Borrowed borrowed(std::basic_string_view<C> pattern)
-    {
-        mark_used();
-        if (front_.taken.exchange(true, std::memory_order_acquire))
-            return held_elsewhere(pattern);
-        if (front_.compiled && std::basic_string_view<C>(front_.text) == pattern)
-            return Borrowed(front_, front_.compiled.get());
-        return borrowed_into_front(pattern);
-    }
+    Borrowed borrowed(std::basic_string_view<C> pattern) { return borrowed_text(pattern); }
+    // The same for a pattern that ends at its first null character, as the
+    // narrow procedures have it: down a column it is read once, as far as it
+    // differs from the front's.
+    Borrowed borrowed(const C* pattern) { return borrowed_text(pattern); }
 
     std::size_t size() const;
     // The bytes the patterns kept hold, as estimated.
@@ -110,8 +109,38 @@ private:
     struct Front {
         std::atomic<bool> taken{false};
         std::basic_string<C> text;
+        // Whether the text holds no null character, so that a pattern ending
+        // at its first one is the text when the two agree that far.
+        bool terminated = true;
         Compiled compiled;
     };
+
+    // borrowed, for either kind of pattern text.
+    template <class Pattern>
+    Borrowed borrowed_text(Pattern pattern)
+    {
+        mark_used();
+        if (front_.taken.exchange(true, std::memory_order_acquire))
+            return held_elsewhere(pattern);
+        if (front_.compiled && front_holds(pattern))
+            return Borrowed(front_, front_.compiled.get());
+        return borrowed_into_front(pattern);
+    }
+
+    // Whether the front's text is the pattern.
+    bool front_holds(std::basic_string_view<C> pattern) const
+    {
+        return std::basic_string_view<C>(front_.text) == pattern;
+    }
+    bool front_holds(const C* pattern) const
+    {
+        if (!front_.terminated)
+            return false;
+        if constexpr (std::is_same_v<C, char>)
+            return std::strcmp(front_.text.c_str(), pattern) == 0;
+        else
+            return std::wcscmp(front_.text.c_str(), pattern) == 0;
+    }
 
     void mark_used()
     {

@@ -198,6 +198,15 @@ void compare(Tally& tally, const std::string& pattern_text, const std::vector<st
                                                                              regex::facility_flags(flags), budget)
                                                    : std::nullopt;
                 ++tally.compared;
+                // Read up to its terminating null character, a subject holding none has the same answer.
+                if (compiled->dfa() && subject.find(C()) == subject.npos) {
+                    regex::StepBudget terminated_budget;
+                    const auto terminated = compiled->dfa()->answer(question, subject.c_str(),
+                                                                    regex::facility_flags(flags), terminated_budget);
+                    if (terminated != known && tally.first_difference.empty())
+                        tally.first_difference = shown(pattern_text, subject_text, flags, "terminated",
+                                                       known ? *known : -1);
+                }
                 if (!known)
                     continue;
                 ++tally.answered;

@@ -163,6 +163,13 @@ TEST(PatternCache, BorrowedPatternsAnswerForTheirOwnText)
     EXPECT_FALSE(std::regex_match("aa", *cache.borrowed("b+")));
     EXPECT_EQ(cache.compilations(), 4u) << "a+ evicted, yet answered from the front";
 
+    // A pattern that ends at its first null character is not the front's text that goes on past one.
+    const std::string_view with_null("a\0b", 3);
+    EXPECT_TRUE(std::regex_match(std::string(with_null), *cache.borrowed(with_null)));
+    EXPECT_TRUE(std::regex_match("a", *cache.borrowed("a")));
+    EXPECT_TRUE(std::regex_match("a", *cache.borrowed("a")));
+    EXPECT_EQ(cache.compilations(), 6u) << "the front answered a terminated pattern equal to its text";
+
     const std::size_t one = regex::compiled_bytes(regex::Regex("[a-z]{300}"));
     regex::PatternCache<char> small(64, std::regex_constants::ECMAScript, one / 2);
     EXPECT_TRUE(std::regex_match(std::string(300, 'q'), *small.borrowed("[a-z]{300}")));
