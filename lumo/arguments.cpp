@@ -62,13 +62,13 @@ std::string general_text(double number)
     return text;
 }
 
+namespace detail {
+
 template <class X>
-TextArgument<X> text_argument(const X& value)
+TextArgument<X> other_text_argument(const X& value)
 {
     using xchar = typename traits<X>::xchar;
     switch (value.xltype) {
-    case xltypeStr:
-        return TextArgument<X>(text_view(value));
     case xltypeNum:
         return TextArgument<X>(widened<xchar>(general_text(value.val.num)));
     case xltypeInt:
@@ -86,7 +86,7 @@ TextArgument<X> text_argument(const X& value)
 }
 
 template <class X>
-std::int32_t integer_argument(const X& value)
+std::int32_t other_integer_argument(const X& value)
 {
     std::optional<double> number;
     switch (value.xltype) {
@@ -111,18 +111,16 @@ std::int32_t integer_argument(const X& value)
     default:
         break;
     }
-    if (!number)
-        answer(xlerrValue);
-    // Exactly the numbers whose whole part a 32-bit integer holds, which the conversion truncates to: std::trunc
-    // first would cost every call some thirty instructions without SSE4.1.
-    if (!(*number > -2147483649.0 && *number < 2147483648.0))
+    if (!number || !whole_part_fits(*number))
         answer(xlerrValue);
     return static_cast<std::int32_t>(*number);
 }
 
-template TextArgument<XLOPER> text_argument(const XLOPER&);
-template TextArgument<XLOPER12> text_argument(const XLOPER12&);
-template std::int32_t integer_argument(const XLOPER&);
-template std::int32_t integer_argument(const XLOPER12&);
+template TextArgument<XLOPER> other_text_argument(const XLOPER&);
+template TextArgument<XLOPER12> other_text_argument(const XLOPER12&);
+template std::int32_t other_integer_argument(const XLOPER&);
+template std::int32_t other_integer_argument(const XLOPER12&);
+
+}  // namespace detail
 
 }  // namespace lumo

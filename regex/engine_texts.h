@@ -55,9 +55,9 @@ private:
     static constexpr std::size_t in_place = 256;
 
     // Copies the units; a narrow copy stops at the first unit past ASCII
-    // and answers false. UTF-16 units go to a narrow text thirty-two or
-    // sixteen at a time where SSE2 is there to pack them (the 64-bit
-    // builds), else four.
+    // and answers false. UTF-16 units go to a narrow text thirty-two,
+    // sixteen or eight at a time where SSE2 is there to pack them (the
+    // 64-bit builds), else four.
     template <class Unit>
     static bool copied(std::basic_string_view<Unit> units, C* out)
     {
@@ -80,12 +80,32 @@ private:
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), _mm_packus_epi16(c, d));
             }
-            for (; i + 16 <= units.size(); i += 16) {
-                const __m128i low = load(i), high = load(i + 8);
+            const auto sixteen = [&](std::size_t at) {
+                const __m128i low = load(at), high = load(at + 8);
                 if (!ascii(_mm_or_si128(low, high)))
                     return false;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(low, high));
+                return true;
+            };
+            const auto eight = [&](std::size_t at) {
+                const __m128i units_at = load(at);
+                if (!ascii(units_at))
+                    return false;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(units_at, units_at));
+                return true;
+            };
+            for (; i + 16 <= units.size(); i += 16) {
+                if (!sixteen(i))
+                    return false;
             }
+            // The last units of a text of eight or more in one or two steps that end at its end, writing again
+            // alike the units they overlap: a short cell's text is most of its tail.
+            if (i == units.size())
+                return true;
+            if (units.size() >= 16)
+                return sixteen(units.size() - 16);
+            if (units.size() >= 8)
+                return eight(0) && eight(units.size() - 8);
 #endif
             for (; i + 4 <= units.size(); i += 4) {
                 std::uint64_t four;
