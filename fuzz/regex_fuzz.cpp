@@ -186,6 +186,13 @@ void through_automaton(const Input& in, const regex::CompiledPattern<C>& compile
         const auto known = compiled.dfa() ? compiled.dfa()->answer(question, subject, regex::facility_flags(in.flags),
                                                                    budget)
                                           : std::nullopt;
+        // A subject without a null character, read up to the one that ends it, has the same answer.
+        if (compiled.dfa() && subject.find(C()) == subject.npos) {
+            regex::StepBudget terminated_budget;
+            if (compiled.dfa()->answer(question, subject.c_str(), regex::facility_flags(in.flags), terminated_budget) !=
+                known)
+                __builtin_trap();
+        }
         bool expected = false;
         const bool finished = under_small_budget(in, [&](regex::Bounded& w) {
             expected = question == regex::Question::whole ? regex::matches(w, subject, compiled, in.flags)
