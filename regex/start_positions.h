@@ -70,7 +70,7 @@ template <class C>
 struct StartPositions {
     // Whether positions past the first of a search are tried only where next() finds that a match may begin; false
     // when the pattern can match the empty text, when a back-reference may come first, or when nearly every
-    // character may begin a match, so that asking costs more than it saves.
+    // character may begin a match and no character at a distance is known, so that asking costs more than it saves.
     bool skips = false;
     // The characters below 256 that may begin a match.
     std::array<bool, 256> low{};

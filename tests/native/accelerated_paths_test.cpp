@@ -36,7 +36,7 @@ struct Expected {
     const char* pattern;
     std::int32_t flags;
     bool skips;
-    const char* first;     // the characters below 128 that may begin a match, when it skips
+    const char* first;     // the characters from 1 to 127 that may begin a match, when it skips
     const char* required;  // the characters every match holds
     bool never;
     bool after_line_break;
@@ -46,6 +46,11 @@ struct Expected {
 TEST(PatternAnalysis, FindsWhereMatchesBeginAndWhatTheyHold)
 {
     const std::string word = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    std::string any;  // what . matches from 1 to 127
+    for (char c = 1; c > 0; ++c) {
+        if (c != '\n' && c != '\r')
+            any += c;
+    }
     const Expected cases[] = {
         {"abc", 0, true, "a", "abc", false, false},
         {"[0-9]+x", 0, true, "0123456789", "x", false, false},
@@ -62,7 +67,8 @@ TEST(PatternAnalysis, FindsWhereMatchesBeginAndWhatTheyHold)
         {"a*", 0, false, "", "", false, false},
         {"(a)|\\1b", 0, false, "", "", false, false},
         {"(a)?\\1b", 0, false, "", "b", false, false},
-        {".x", 0, false, "", "x", false, false},
+        {".x", 0, true, any.c_str(), "x", false, false},
+        {"(.)\\1x", 0, true, any.c_str(), "x", false, false},
         {"[^a]", 0, false, "", "", false, false},
         {"(?:x(?=y))+", 0, true, "x", "x", false, false},
     };
@@ -74,7 +80,7 @@ TEST(PatternAnalysis, FindsWhereMatchesBeginAndWhatTheyHold)
         if (!c.skips)
             continue;
         std::string first;
-        for (int code = 0; code < 128; ++code) {
+        for (int code = 1; code < 128; ++code) {
             if (starts.low[code])
                 first += static_cast<char>(code);
         }
@@ -101,7 +107,13 @@ TEST(PatternAnalysis, KeepsWhatFollowsTheFirstCharacter)
         {"ab?c", 0, {"bc"}, "", 0},
         {"a|bc", 0, {}, "", 0},
         {"x(?=y)z", 0, {"z"}, "z", 1},
-        {"(a)\\1b", 0, {}, "", 0},
+        {"(a)\\1b", 0, {}, "b", 2},
+        {"(.)\\1x", 0, {}, "x", 2},
+        {"a(bc)\\1d", 0, {"b", "c"}, "b", 1},
+        {"(a|bc)\\1d", 0, {}, "", 0},
+        {"(?:(a)|b)\\1c", 0, {}, "c", 2},
+        {"(?=(.))\\1x", 0, {}, "", 0},
+        {"a()\\1b", 0, {"b"}, "b", 1},
         {"a^b", 0, {""}, "", 0},
         {"a^b", regex::REGEX_MULTILINE, {"b"}, "b", 1},
         {"^ab", regex::REGEX_MULTILINE, {}, "", 0},
@@ -217,6 +229,9 @@ const char* const table_patterns[] = {
     "[0-9]+", "(\\w+)=(\\w+)", "(a)|(b)", "(a)(x?)", "ab", "x*", "^a", "(\\w+)@(\\w+)\\.com", "[A-Z][a-z]+",
     "\\d{3}-\\d{4}", "(?:foo|bar|baz)\\d", "\\s+$", "^\\s+", "(\\d+)\\.(\\d+)", "[aeiou]{2,}", "\\bthe\\b",
     "(?=.*\\d)\\w+", "(a|b)*c", "(x+x+)+y", "[^,]+", "\\w+ing\\b", "$", "^", "\\b", "(?:)", "()*x", "(a*)*b",
+    // back-references, some of them to groups whose width puts a character at a distance
+    "(.)\\1x", "(ab)\\1c", "a(.)\\1", "(\\w)\\1=", "(.)(.)\\2\\1x", "(?:(a)|b)\\1c", "(a|bc)\\1d",
+    "(.){2}\\1x", "((.))\\2x", "(?=(.))\\1x", "(.)+\\1x", "(?:(.)y)+\\1x", "()\\1x", "(.)\\1?x",
 };
 
 // Generated patterns: literals, classes, anchors, groups, alternations, back-references, lookaheads and empty
@@ -271,11 +286,12 @@ private:
     std::mt19937 engine_{19};
 };
 
-// The last holds first characters of "abc" that the wrong character follows, more of them than a search passes
-// over before it looks for a first character and one at a distance together.
+// The one before the last holds first characters of "abc" that the wrong character follows, more of them than a
+// search passes over before it looks for a first character and one at a distance together; the last, pairs and
+// line terminators before an 'x'.
 const char* const fixed_subjects[] = {"", "a", "abc", "xabcx", "aaab", "ab\nab\r\nc", "key=value; k2=v2",
                                       "a@b.com x@y", "\n", " the thing ", "1.5 and 22.75",
-                                      "ax ay az aa abx ab\nc xa abc ab"};
+                                      "ax ay az aa abx ab\nc xa abc ab", "aax abx ccx a\nax xyyx\r\rx"};
 
 std::vector<std::string> subjects_for(std::mt19937& engine, const std::string& extra)
 {
