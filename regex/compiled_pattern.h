@@ -7,8 +7,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
+#include <optional>
 
+#include "regex/attempt_depth.h"
 #include "regex/facility_hooks.h"
 #include "regex/lazy_dfa.h"
 
@@ -19,7 +22,7 @@ class CompiledPattern : public BasicRegex<C> {
 public:
     template <class It>
     CompiledPattern(It first, It last, std::regex_constants::syntax_option_type syntax)
-        : BasicRegex<C>(first, last, syntax), regular_(is_regular(*this))
+        : BasicRegex<C>(first, last, syntax), regular_(is_regular(*this)), deepest_attempt_(regex::deepest_attempt(*this))
     {
         automaton_of(*this)._M_traits.compiled = this;
     }
@@ -41,8 +44,12 @@ public:
         return expected;
     }
 
+    // The most states one attempt of the matcher passes, when no path loops (regex/attempt_depth.h).
+    std::optional<std::size_t> deepest_attempt() const { return deepest_attempt_; }
+
 private:
     bool regular_;
+    std::optional<std::size_t> deepest_attempt_;
     mutable std::atomic<LazyDfa<C>*> dfa_{nullptr};
 };
 

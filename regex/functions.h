@@ -26,11 +26,11 @@ namespace regex {
 // characters, matches on its caller's stack within the budget's depth. A wide
 // call, whose subject may have 32,767, moves to a stack of its own (the
 // matcher needs some 300 to 730 bytes of stack a character, by pattern and
-// build: BENCHMARKS.md, "Workers and memory"): at once when
-// its subject is longer than the caller's stack would hold for most
-// patterns, since finding out costs more than the move (unwinding a
-// stack-deep failure takes a millisecond); otherwise when the caller's stack
-// runs out.
+// build: BENCHMARKS.md, "Workers and memory"): at once when what its
+// matcher may read on one path (matched_length) is longer than the caller's
+// stack would hold for most patterns, since finding out costs more than the
+// move (unwinding a stack-deep failure takes a millisecond); otherwise when
+// the caller's stack runs out.
 enum class Stack { caller, may_move };
 
 inline constexpr std::size_t caller_stack_characters = 768;
@@ -108,13 +108,17 @@ std::optional<typename LazyDfa<C>::Place> known_first_match(const CompiledPatter
 // move tens of microseconds.
 inline constexpr std::ptrdiff_t measured_characters = 8192;
 
-// How much of the subject the facility's matcher may read on one path: its length, or for a regular pattern how far
-// the longest path goes, as the automaton tells when its walk reads at most measured_characters.
+// How much of the subject the facility's matcher may read on one path, as far as its stack goes: its length, the
+// most states one attempt passes when no path loops (a state costs no more stack than a character read), or for a
+// regular pattern how far the longest path goes, as the automaton tells when its walk reads at most
+// measured_characters.
 template <class C>
 std::size_t matched_length(const CompiledPattern<C>& regex, text_view<C> subject, std::int32_t flags, Stack stack)
 {
     if (stack != Stack::may_move || subject.size() <= caller_stack_characters)
         return subject.size();
+    if (const auto deepest = regex.deepest_attempt())
+        return std::min(subject.size(), *deepest);
     const LazyDfa<C>* dfa = regex.dfa();
     if (!dfa)
         return subject.size();
@@ -132,7 +136,8 @@ bool matched(Text subject, Text pattern, std::int32_t flags, Stack stack)
     if (const auto known = known_answer(*regex, Question::whole, subject, flags))
         return *known;
     const text_view<C> whole(subject);
-    return bounded(stack, whole.size(), [&](Bounded& walk) { return matches(walk, whole, *regex, flags); });
+    return bounded(stack, matched_length(*regex, whole, flags, stack),
+                   [&](Bounded& walk) { return matches(walk, whole, *regex, flags); });
 }
 
 template <class C>

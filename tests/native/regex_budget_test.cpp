@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "regex/attempt_depth.h"
 #include "regex/facility.h"
 #include "regex/flags.h"
 #include "regex/operations.h"
@@ -57,6 +58,33 @@ TEST(StepBudget, FailsWhenTheStackGrowsPastItsDepth)
     EXPECT_THROW(descend(shallow, 256), regex::budget_exhausted);
     regex::StepBudget deep(1'000'000, 1024 * 1024);
     EXPECT_NO_THROW(descend(deep, 32));
+}
+
+// A pattern without loops recurses no deeper than its states, whatever the
+// subject's length: a stack of a few kilobytes a state holds every attempt of
+// a search over 20,000 characters. A pattern with one recurses as far as its
+// loop reads, and the same stack runs out.
+TEST(Bounded, AttemptsWithoutLoopsStayWithinTheirStates)
+{
+    const std::string subject = std::string(20'000, 'a') + "aax 555-1234 zebra";
+    constexpr std::ptrdiff_t stack_a_state = 4096;
+    for (const char* text : {"(.)\\1x", "\\d{3}-\\d{4}", "\\bzebra\\b", "a{2,5}b?", "(?=a{3})a", "(?!b)a|c",
+                             "a?a?a?aaaz", "(a|aa)(a|aa)x"}) {
+        const regex::Regex pattern(text);
+        const auto deepest = regex::deepest_attempt(pattern);
+        ASSERT_TRUE(deepest) << text;
+        regex::Bounded walk(regex::StepBudget::default_steps,
+                            stack_a_state * static_cast<std::ptrdiff_t>(*deepest + 4));
+        EXPECT_NO_THROW(regex::for_every_match(walk, std::string_view(subject), pattern, 0, [](const auto&) {}))
+            << text;
+    }
+    for (const char* text : {"a+", "a{2,}z", "(?=a*b)a", "(?:a|b)*x"}) {
+        const regex::Regex pattern(text);
+        EXPECT_FALSE(regex::deepest_attempt(pattern)) << text;
+        regex::Bounded walk(regex::StepBudget::default_steps, stack_a_state * 64);
+        EXPECT_THROW(regex::first_match(walk, std::string_view(subject), pattern, 0), regex::stack_exhausted)
+            << text;
+    }
 }
 
 TEST(StepBudget, ManyStepsAtOnceFailWithinTheBudget)
