@@ -47,9 +47,9 @@ TEST(PatternAnalysis, FindsWhereMatchesBeginAndWhatTheyHold)
 {
     const std::string word = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
     std::string any;  // what . matches from 1 to 127
-    for (char c = 1; c > 0; ++c) {
-        if (c != '\n' && c != '\r')
-            any += c;
+    for (int code = 1; code < 128; ++code) {
+        if (code != '\n' && code != '\r')
+            any += static_cast<char>(code);
     }
     const Expected cases[] = {
         {"abc", 0, true, "a", "abc", false, false},
