@@ -325,16 +325,21 @@ bool one_literal(const Automaton<C>& automaton, const std::vector<Reader>& readi
 // The characters below 256 that may follow a match's first, second and third (regex/start_positions.h), as long
 // as every match has that many more and they are few enough, and the first of them that is one literal character
 // in every match, which a search looks for even where the characters before it are many. Not with a multiline ^
-// first, whose positions are kept whatever follows them.
+// first, whose positions are kept whatever follows them. Back-references are measured in a pattern of a few only:
+// each measure walks the automaton some twenty times, and a long pattern may hold thousands.
 template <class C>
 void keep_following(StartPositions<C>& starts, const Automaton<C>& automaton, std::vector<Reader> reading)
 {
     constexpr std::size_t offsets = 3;
+    constexpr std::ptrdiff_t most_back_references = 4;
     if (starts.after_line_break)
         return;
+    const Walk walk{false, std::count_if(automaton.begin(), automaton.end(), [](const auto& state) {
+                               return state._M_opcode() == std::__detail::_S_opcode_backref;
+                           }) <= most_back_references};
     bool few = true;
     for (std::size_t offset = 0; offset < offsets && (few || starts.distance == 0); ++offset) {
-        Reading next = after(automaton, reading, {false, true});
+        Reading next = after(automaton, reading, walk);
         if (!next.known)
             return;
         if (starts.distance == 0 && one_literal(automaton, next.readers, starts.distance_unit))
