@@ -45,9 +45,9 @@ std::optional<std::size_t> deepest_attempt(const BasicRegex<C>& pattern)
             continue;
         mark = Mark::done;
         // A lookahead's matcher runs its own path to its end, then the path goes on from the lookahead.
-        deepest[static_cast<std::size_t>(state)] =
-            1 + (s._M_opcode() == _S_opcode_subexpr_lookahead ? depth(next) + depth(alt)
-                                                              : std::max(depth(next), depth(alt)));
+        deepest[static_cast<std::size_t>(state)] = 1 + (s._M_opcode() == _S_opcode_subexpr_lookahead
+                                                            ? depth(next) + depth(alt)
+                                                            : std::max(depth(next), depth(alt)));
     }
     return deepest[static_cast<std::size_t>(automaton._M_start())];
 }

@@ -22,7 +22,9 @@ class CompiledPattern : public BasicRegex<C> {
 public:
     template <class It>
     CompiledPattern(It first, It last, std::regex_constants::syntax_option_type syntax)
-        : BasicRegex<C>(first, last, syntax), regular_(is_regular(*this)), deepest_attempt_(regex::deepest_attempt(*this))
+        : BasicRegex<C>(first, last, syntax),
+          regular_(is_regular(*this)),
+          deepest_attempt_(regex::deepest_attempt(*this))
     {
         automaton_of(*this)._M_traits.compiled = this;
     }
