@@ -21,20 +21,15 @@
 
 namespace {
 
-// Under Wine a HeapAlloc and HeapFree pair takes some 80 to 100 ns whatever
-// the size, most of what a call on a short cell costs besides its matching
-// (BENCHMARKS.md), and a sixth of a search over a thousand characters. So the
-// allocations of up to small_classes * class_bytes bytes come in size classes
-// of class_bytes, and the owner of a heap keeps up to 8 blocks of each class
-// that it gives back, to hand out again; larger ones up to 64 KB (the texts of
-// a long cell and what is made of them) come in classes of powers of two from
-// 1 KB, of which it keeps 2 each: at most some 330 KB a thread, which a heap
-// would mostly keep committed for the thread anyway.
+// Under Wine a HeapAlloc and HeapFree pair takes some 100 ns, most of what a
+// call on a short cell costs besides its matching (BENCHMARKS.md). So the
+// allocations of up to spare_classes * class_bytes bytes come in size classes
+// of class_bytes, and the owner of a heap keeps up to spare_per_class blocks of
+// each class that it gives back, to hand out again: at most some 70 KB a
+// thread.
 constexpr std::size_t class_bytes = 16;
-constexpr std::size_t small_classes = 32;
-constexpr std::size_t large_classes = 7;
-constexpr std::size_t smallest_large_class_bytes = 1024;
-constexpr std::size_t spare_classes = small_classes + large_classes;
+constexpr std::size_t spare_classes = 32;
+constexpr std::size_t spare_per_class = 8;
 
 // The blocks of one size class kept for reuse, each linked to the next
 // through its allocation's first word.
@@ -108,33 +103,14 @@ void free_in(Heap& heap, void* block) noexcept
 // keep.
 std::size_t class_for(std::size_t bytes)
 {
-    if (bytes <= small_classes * class_bytes)
-        return (bytes + class_bytes - 1) / class_bytes;
-    for (std::size_t k = 0; k < large_classes; ++k) {
-        if (bytes <= smallest_large_class_bytes << k)
-            return small_classes + 1 + k;
-    }
-    return 0;
-}
-
-// The bytes of every allocation of a size class.
-std::size_t class_size(std::size_t size_class)
-{
-    return size_class <= small_classes ? size_class * class_bytes
-                                       : smallest_large_class_bytes << (size_class - small_classes - 1);
-}
-
-// How many given-back blocks of a size class the owner keeps.
-std::size_t spare_per_class(std::size_t size_class)
-{
-    return size_class <= small_classes ? 8 : 2;
+    return bytes <= spare_classes * class_bytes ? (bytes + class_bytes - 1) / class_bytes : 0;
 }
 
 // Keeps a block of the owner's own heap for reuse; answers whether it did.
 bool kept(Heap& heap, void* block) noexcept
 {
     const std::size_t size_class = class_of(block);
-    if (size_class == 0 || heap.spare[size_class - 1].count == spare_per_class(size_class))
+    if (size_class == 0 || heap.spare[size_class - 1].count == spare_per_class)
         return false;
     Spare& spare = heap.spare[size_class - 1];
     void* start = static_cast<std::byte*>(block) - offset_of(block);
@@ -335,7 +311,7 @@ void* place(Heap& heap, std::size_t bytes, std::size_t alignment) noexcept
     const std::size_t size_class = heap.shared ? 0 : class_for(size);
     auto* start = static_cast<std::byte*>(size_class ? reused(heap, size_class) : nullptr);
     if (!start)
-        start = static_cast<std::byte*>(HeapAlloc(heap.handle, 0, size_class ? class_size(size_class) : size));
+        start = static_cast<std::byte*>(HeapAlloc(heap.handle, 0, size_class ? size_class * class_bytes : size));
     if (!start)
         return nullptr;
     const auto first = reinterpret_cast<std::uintptr_t>(start) + sizeof(Header);

@@ -231,40 +231,6 @@ TEST(ThreadHeaps, AThreadHandsOutAgainTheSmallBlocksItGaveBack)
         lumo::memory::release(block);
 }
 
-// Blocks of a long cell's texts, up to 64 KB, come in powers of two, and a thread keeps two of each size it gives
-// back; a third of the size, and any larger block, goes back to the heap at once.
-TEST(ThreadHeaps, AThreadHandsOutAgainTwoLargeBlocksOfASize)
-{
-    Worker owner;
-    void* first = nullptr;
-    void* second = nullptr;
-    void* third = nullptr;
-    void* huge = nullptr;
-    owner.run([&] {
-        first = lumo::memory::allocate(5000);
-        second = lumo::memory::allocate(8000);
-        third = lumo::memory::allocate(4200);
-        huge = lumo::memory::allocate(100'000);
-        for (void* block : {first, second, third, huge})
-            lumo::memory::release(block);
-    });
-    EXPECT_NE(heap_holding(first), nullptr) << "kept";
-    EXPECT_NE(heap_holding(second), nullptr) << "kept";
-    EXPECT_EQ(heap_holding(third), nullptr) << "a third of the size";
-    EXPECT_EQ(heap_holding(huge), nullptr) << "past 64 KB no block is kept";
-    void* again[2] = {};
-    owner.run([&] {
-        again[0] = lumo::memory::allocate(7000);
-        again[1] = lumo::memory::allocate(6000);
-    });
-    EXPECT_EQ(again[0], second) << "handed out again, the last given back first";
-    EXPECT_EQ(again[1], first);
-    owner.run([&] {
-        for (void* block : again)
-            lumo::memory::release(block);
-    });
-}
-
 TEST(ThreadHeaps, BlocksOutliveTheThreadThatAllocatedThem)
 {
     std::vector<void*> blocks;
